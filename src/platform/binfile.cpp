@@ -16,9 +16,11 @@ void storeLittleEndian(unsigned char* bytes, int count, int value) {
   for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-unsigned loadLittleEndian(const unsigned char* bytes, int count) {
+// Loads byte by byte: a wider load right after the narrow stores of a read stalls store forwarding.
+template <int Count>
+unsigned loadLittleEndian(const unsigned char* bytes) {
   unsigned value = 0;
-  for (int i = 0; i < count; ++i) value |= unsigned{bytes[i]} << (8 * i);
+  for (int i = 0; i < Count; ++i) value |= unsigned{bytes[i]} << (8 * i);
   return value;
 }
 
@@ -50,24 +52,26 @@ int binfile::getSize() { return size; }
 int binfile::atEnd() { return position == size ? 1 : 0; }
 
 // A short read leaves the bytes that did arrive in the low-order positions.
-unsigned binfile::getValue(int bytes) {
-  unsigned char data[4] = {0, 0, 0, 0};
-  read(data, bytes);
-  return loadLittleEndian(data, bytes);
+template <int Count>
+unsigned binfile::getValue() {
+  unsigned char data[Count] = {};
+  read(data, Count);
+  return loadLittleEndian<Count>(data);
 }
 
-unsigned binfile::readValue(int bytes, int* ok) {
-  unsigned char data[4] = {0, 0, 0, 0};
-  *ok = readExact(data, bytes);
-  return loadLittleEndian(data, bytes);
+template <int Count>
+unsigned binfile::readValue(int* ok) {
+  unsigned char data[Count] = {};
+  *ok = readExact(data, Count);
+  return loadLittleEndian<Count>(data);
 }
 
-unsigned binfile::getByte() { return getValue(1); }
-unsigned binfile::getWord() { return getValue(2); }
-unsigned binfile::getDword() { return getValue(4); }
-unsigned binfile::readByte(int* ok) { return readValue(1, ok); }
-unsigned binfile::readWord(int* ok) { return readValue(2, ok); }
-unsigned binfile::readDword(int* ok) { return readValue(4, ok); }
+unsigned binfile::getByte() { return getValue<1>(); }
+unsigned binfile::getWord() { return getValue<2>(); }
+unsigned binfile::getDword() { return getValue<4>(); }
+unsigned binfile::readByte(int* ok) { return readValue<1>(ok); }
+unsigned binfile::readWord(int* ok) { return readValue<2>(ok); }
+unsigned binfile::readDword(int* ok) { return readValue<4>(ok); }
 
 binfile& binfile::putByte(int value) {
   writeByte(value);

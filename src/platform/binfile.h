@@ -42,8 +42,10 @@ class binfile {
   int size = 0;
 
  private:
-  unsigned getValue(int bytes);
-  unsigned readValue(int bytes, int* ok);
+  template <int Count>
+  unsigned getValue();
+  template <int Count>
+  unsigned readValue(int* ok);
 };
 
 // A disk file through the DOS run-time's low-level I/O.

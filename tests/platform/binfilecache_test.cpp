@@ -1,0 +1,145 @@
+#include "platform/binfilecache.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "support/memorystream.h"
+
+namespace {
+
+constexpr int kCache = 65536;
+
+struct Cached {
+  explicit Cached(int length, int innerFlags = 15) : inner(countingBytes(length), innerFlags) {
+    opened = cache.open(&inner, kCache);
+  }
+  ~Cached() { cache.close(); }
+  MemoryStream inner;
+  binfilecache cache;
+  int opened;
+};
+
+TEST(CachedStream, SmallReadsFillTheBufferOnce) {
+  Cached c(100000);
+  ASSERT_EQ(c.opened, 1);
+  unsigned char bytes[3];
+  EXPECT_EQ(c.cache.read(bytes, 3), 3);
+  EXPECT_EQ(c.inner.readLengths, std::vector<int>{kCache});
+  EXPECT_EQ(c.inner.seeks, 0);
+  for (int i = 3; i < kCache; ++i) ASSERT_EQ(c.cache.getByte(), static_cast<unsigned>(i % 251));
+  EXPECT_EQ(c.inner.reads, 1);
+  EXPECT_EQ(c.cache.getByte(), static_cast<unsigned>(kCache % 251));
+  EXPECT_EQ(c.inner.reads, 2);
+  EXPECT_EQ(c.inner.seeks, 0);
+}
+
+TEST(CachedStream, LargeReadBypassesTheBuffer) {
+  Cached c(100000);
+  std::vector<unsigned char> bytes(70000);
+  EXPECT_EQ(c.cache.read(bytes.data(), 70000), 70000);
+  EXPECT_EQ(c.inner.readLengths, std::vector<int>{70000});
+  EXPECT_EQ(c.cache.held, 0);
+  EXPECT_EQ(c.cache.bufferStart, 70000);
+  EXPECT_EQ(c.cache.getPosition(), 70000);
+  EXPECT_EQ(bytes[69999], 69999 % 251);
+}
+
+TEST(CachedStream, SeeksInsideTheBufferMoveOnlyTheCursor) {
+  Cached c(100000);
+  c.cache.getByte();
+  EXPECT_EQ(c.cache.seek(40000), 40000);
+  EXPECT_EQ(c.cache.getByte(), 40000u % 251);
+  EXPECT_EQ(c.inner.seeks, 0);
+  EXPECT_EQ(c.inner.reads, 1);
+
+  EXPECT_EQ(c.cache.seek(90000), 90000);
+  EXPECT_EQ(c.cache.held, 0);
+  EXPECT_EQ(c.inner.seeks, 0);
+  EXPECT_EQ(c.cache.getByte(), 90000u % 251);
+  EXPECT_EQ(c.inner.seeks, 1);
+
+  EXPECT_EQ(c.cache.seek(-1), 0);
+  EXPECT_EQ(c.cache.seek(100001), 100000);
+  unsigned char byte;
+  EXPECT_EQ(c.cache.read(&byte, 1), 0);
+  EXPECT_EQ(c.cache.getPosition(), 100000);
+}
+
+TEST(CachedStream, CloseLeavesTheInnerStreamOpen) {
+  Cached c(1000);
+  c.cache.getByte();
+  c.cache.close();
+  EXPECT_EQ(c.cache.flags, 0);
+  EXPECT_EQ(c.inner.flags, 15);
+  EXPECT_EQ(c.inner.getPosition(), 1000);
+  c.inner.seek(10);
+  EXPECT_EQ(c.inner.getByte(), 10u);
+}
+
+TEST(CachedStream, WritesPastTheCapacityKeepTheTailDirtyUntilClose) {
+  Cached c(0);
+  std::vector<unsigned char> bytes = countingBytes(kCache + 10);
+  EXPECT_EQ(c.cache.write(bytes.data(), kCache + 10), kCache + 10);
+  EXPECT_EQ(c.inner.size, kCache);
+  EXPECT_EQ(c.cache.held, 10);
+  EXPECT_EQ(c.cache.dirty, 1);
+  EXPECT_EQ(c.cache.getSize(), kCache + 10);
+  c.cache.close();
+  EXPECT_EQ(c.inner.bytes, bytes);
+}
+
+TEST(CachedStream, OpenRefusesClosedAndUnseekableReadWriteStreams) {
+  MemoryStream closed({}, 0);
+  MemoryStream unseekable({1}, binfile::readable | binfile::writable);
+  MemoryStream readOnly({1}, binfile::readable);
+  binfilecache cache;
+  EXPECT_EQ(cache.open(&closed, kCache), 0);
+  EXPECT_EQ(cache.open(&unseekable, kCache), 0);
+  EXPECT_EQ(cache.flags, 0);
+  EXPECT_EQ(cache.open(&readOnly, kCache), 1);
+  EXPECT_EQ(cache.flags, binfile::readable);
+  cache.close();
+}
+
+// Random reads, writes and seeks with a small cache against a plain model of the file.
+TEST(CachedStream, AgreesWithAPlainFileUnderRandomUse) {
+  std::mt19937 random(12345);
+  MemoryStream inner(countingBytes(5000));
+  std::vector<unsigned char> model = inner.bytes;
+  binfilecache cache;
+  ASSERT_EQ(cache.open(&inner, 64), 1);
+  int position = 0;
+  for (int step = 0; step < 20000; ++step) {
+    int length = static_cast<int>(random() % 150);
+    switch (random() % 3) {
+      case 0: {
+        std::vector<unsigned char> got(length);
+        int count = cache.read(got.data(), length);
+        int expected = std::min(length, static_cast<int>(model.size()) - position);
+        ASSERT_EQ(count, expected) << step;
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + count, model.begin() + position)) << step;
+        position += count;
+        break;
+      }
+      case 1: {
+        std::vector<unsigned char> put(length);
+        for (auto& b : put) b = static_cast<unsigned char>(random());
+        ASSERT_EQ(cache.write(put.data(), length), length);
+        if (position + length > static_cast<int>(model.size())) model.resize(position + length);
+        std::copy(put.begin(), put.end(), model.begin() + position);
+        position += length;
+        break;
+      }
+      default:
+        position = std::clamp(static_cast<int>(random() % 6000) - 100, 0, static_cast<int>(model.size()));
+        ASSERT_EQ(cache.seek(position), position);
+    }
+    ASSERT_EQ(cache.getPosition(), position);
+    ASSERT_EQ(cache.getSize(), static_cast<int>(model.size()));
+  }
+  cache.close();
+  EXPECT_EQ(inner.bytes, model);
+}
+
+}  // namespace
