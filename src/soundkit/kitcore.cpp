@@ -1,0 +1,172 @@
+#include "kitcore.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "errors.h"
+#include "host.h"
+#include "xmcheck.h"
+
+namespace soundkit {
+
+namespace {
+
+constexpr int kSeekSet = 1, kSeekEnd = 3;
+constexpr int kProbeBytes = 48;
+
+int readAll(const FileCalls& files, void* file, std::vector<unsigned char>& bytes) {
+  int size = 0;
+  if (files.getSize != nullptr) {
+    files.getSize(file, &size);
+  } else {
+    files.seek(file, 0, kSeekEnd);
+    files.tell(file, &size);
+    files.seek(file, 0, kSeekSet);
+  }
+  if (size <= 0) return errFileRead;
+  bytes.resize(static_cast<std::size_t>(size));
+  int done = 0;
+  while (done < size) {
+    int before = 0, after = 0;
+    files.tell(file, &before);
+    int step = size - done < 65536 ? size - done : 65536;
+    files.read(file, bytes.data() + done, step);
+    files.tell(file, &after);
+    if (after <= before) break;  // the stream ended early
+    done += after - before;
+  }
+  bytes.resize(static_cast<std::size_t>(done));
+  return errOK;
+}
+
+}  // namespace
+
+void KitCore::startup() {
+  settings = defaultSettings();
+  lastError = errOK;
+}
+
+int KitCore::config() {
+  if (!runSetup(settings, setupInput)) return fail(errOK);
+  return 1;
+}
+
+int KitCore::init() {
+  const char* wav = std::getenv("VDEMO_SOUND_WAV");
+  int result = mixer.open(settings, host().virtualTime(), wav);
+  if (result != errOK) return fail(result);
+  initialised = true;
+  return 1;
+}
+
+Player* KitCore::loadModule(const char* name) {
+  if (!initialised) return fail(errNotInitialized), nullptr;
+  if (files.open == nullptr) return fail(errNoFileLayer), nullptr;
+  void* file = nullptr;
+  // Recognise the type from the first bytes, then read the whole module.
+  if (files.open(name, 0, &file) != 0) return fail(errFileOpen), nullptr;
+  unsigned char probe[kProbeBytes] = {};
+  files.read(file, probe, kProbeBytes);
+  files.close(file);
+  if (std::memcmp(probe, kXmSignature, 17) != 0) return fail(errInvalidModule), nullptr;
+
+  if (files.open(name, 0, &file) != 0) return fail(errFileOpen), nullptr;
+  std::vector<unsigned char> bytes;
+  int result = readAll(files, file, bytes);
+  files.close(file);
+  if (result != errOK) return fail(result), nullptr;
+
+  auto* module = new (std::nothrow) Player;
+  if (module == nullptr) return fail(errOutOfMemory), nullptr;
+  result = module->load(bytes);
+  if (result != errOK) {
+    delete module;
+    return fail(result), nullptr;
+  }
+  return module;
+}
+
+unsigned KitCore::displayRefreshRate() { return host().refreshMilliHertz(); }
+
+void KitCore::tick() {
+  if (host().virtualTime()) mixer.advanceTo(host().now());
+  if (TimerCallback callback = tickCallback.load(std::memory_order_relaxed)) callback();
+}
+
+void KitCore::refreshed(void* self) { static_cast<KitCore*>(self)->tick(); }
+
+// Without a display to follow, the timer keeps the refresh period itself.
+void KitCore::runTimer() {
+  double next = host().now() + refreshSeconds;
+  while (timerRunning.load(std::memory_order_relaxed)) {
+    double wait = next - host().now();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait < 0.005 ? wait : 0.005));
+    if (host().now() < next) continue;
+    next += refreshSeconds;
+    tick();
+  }
+}
+
+int KitCore::setTimerCallbacks(unsigned rate, int displaySync, TimerCallback preRetrace, TimerCallback,
+                               TimerCallback) {
+  if (!initialised) return fail(errNotInitialized);
+  if (rate == 0) return fail(errInvalidArguments);
+  removeTimerCallbacks();
+  refreshSeconds = 1000.0 / rate;
+  tickCallback.store(preRetrace, std::memory_order_relaxed);
+  timerFromDisplay = displaySync && host().onRefresh != nullptr;
+  if (timerFromDisplay || host().virtualTime()) {
+    if (host().onRefresh == nullptr) return fail(errInvalidArguments);
+    timerFromDisplay = true;
+    host().onRefresh(&KitCore::refreshed, this);
+  } else {
+    timerRunning.store(true, std::memory_order_relaxed);
+    timer = std::thread(&KitCore::runTimer, this);
+  }
+  return 1;
+}
+
+int KitCore::removeTimerCallbacks() {
+  if (timerFromDisplay) {
+    host().onRefresh(nullptr, nullptr);
+    timerFromDisplay = false;
+  }
+  timerRunning.store(false, std::memory_order_relaxed);
+  if (timer.joinable()) timer.join();
+  tickCallback.store(nullptr, std::memory_order_relaxed);
+  return 1;
+}
+
+int KitCore::play(Player* module, bool repeat) {
+  if (!initialised) return fail(errNotInitialized);
+  if (module == nullptr) return fail(errInvalidArguments);
+  module->start(repeat);
+  mixer.setPlayer(module);
+  return 1;
+}
+
+int KitCore::stop(Player* module) {
+  if (module == nullptr || mixer.player() != module) return fail(errNotPlaying);
+  mixer.setPlayer(nullptr);
+  module->stop();
+  return 1;
+}
+
+int KitCore::freeModule(Player* module) {
+  if (module == nullptr) return fail(errInvalidArguments);
+  if (mixer.player() == module) mixer.setPlayer(nullptr);
+  delete module;
+  return 1;
+}
+
+int KitCore::close() {
+  removeTimerCallbacks();
+  mixer.close();
+  initialised = false;
+  return 1;
+}
+
+}  // namespace soundkit

@@ -1,0 +1,100 @@
+#include "setup.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+namespace soundkit {
+
+namespace {
+
+constexpr int kRates[] = {22050, 32000, 44100, 48000};
+
+void show(const Settings& settings) {
+  std::printf("\r\n  Sound set-up\r\n"
+              "  o  output       : %s\r\n"
+              "  r  mixing rate  : %d Hz\r\n"
+              "  Enter accepts, Escape cancels\r\n",
+              settings.output == Output::audio ? "sound card (SDL audio)" : "no sound", settings.mixRate);
+  std::fflush(stdout);
+}
+
+void nextRate(Settings& settings) {
+  for (std::size_t i = 0; i < std::size(kRates); ++i)
+    if (kRates[i] == settings.mixRate) {
+      settings.mixRate = kRates[(i + 1) % std::size(kRates)];
+      return;
+    }
+  settings.mixRate = 44100;
+}
+
+// An ESC byte followed at once by more bytes is a key sequence (an arrow), not Escape.
+bool sequenceFollows(int input) {
+  pollfd wait{input, POLLIN, 0};
+  return poll(&wait, 1, 30) > 0;
+}
+
+void skipSequence(int input) {
+  unsigned char byte;
+  while (sequenceFollows(input) && read(input, &byte, 1) == 1) {
+    if (byte >= 0x40 && byte != '[' && byte != 'O') return;  // a sequence ends with a letter or ~
+    if (byte == '~') return;
+  }
+}
+
+}  // namespace
+
+Settings defaultSettings() {
+  Settings settings;
+  if (const char* output = std::getenv("VDEMO_SOUND"); output != nullptr && std::strcmp(output, "none") == 0)
+    settings.output = Output::none;
+  if (const char* rate = std::getenv("VDEMO_MIXRATE")) {
+    int value = std::atoi(rate);
+    if (value >= 8000 && value <= 96000) settings.mixRate = value;
+  }
+  return settings;
+}
+
+int runSetup(Settings& settings, int input) {
+  termios saved{};
+  bool raw = isatty(input) && tcgetattr(input, &saved) == 0;
+  if (raw) {
+    termios keys = saved;
+    keys.c_lflag &= ~(ICANON | ECHO);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    tcsetattr(input, TCSANOW, &keys);
+  }
+  show(settings);
+  int result = 1;
+  for (;;) {
+    unsigned char key;
+    ssize_t got = read(input, &key, 1);
+    if (got <= 0) break;  // end of input accepts what is shown
+    if (key == '\r' || key == '\n') break;
+    if (key == 0x1B) {
+      if (raw && sequenceFollows(input)) {
+        skipSequence(input);
+        continue;
+      }
+      result = 0;
+      break;
+    }
+    if (key == 'o' || key == 'O') {
+      settings.output = settings.output == Output::audio ? Output::none : Output::audio;
+      show(settings);
+    } else if (key == 'r' || key == 'R') {
+      nextRate(settings);
+      show(settings);
+    }
+  }
+  if (raw) tcsetattr(input, TCSANOW, &saved);
+  return result;
+}
+
+}  // namespace soundkit
