@@ -1,0 +1,52 @@
+// The 4x4 transform. Points are row vectors multiplied on the left, so rows 0 to 2 are the
+// images of the axes and row 3 holds the translation; a * b applies a first, then b.
+// Floats stored, arithmetic in double.
+#pragma once
+
+#include "engine/math/quat.h"
+#include "engine/math/vector.h"
+
+class mthMatrix {
+ public:
+  // The blank starting matrix, as setScale(0).
+  mthMatrix() { setScale(0); }
+
+  void setIdentity() { setScale(1); }
+  // Diagonal s, s, s, 1; every other element 0.
+  void setScale(double s);
+  // Rows 0 to 2 (columns 0 to 2), then the translation; last column (0, 0, 0, 1).
+  void set12(double a00, double a01, double a02, double a10, double a11, double a12, double a20,
+             double a21, double a22, double t0, double t1, double t2);
+  void set16(double a00, double a01, double a02, double a03, double a10, double a11, double a12,
+             double a13, double a20, double a21, double a22, double a23, double a30, double a31,
+             double a32, double a33);
+  // Only the three diagonal elements change.
+  void setDiagonal(const mthVector& v);
+  // Only row 3 columns 0 to 2 change.
+  void setTranslation(const mthVector& t);
+
+  // this * b, affine: the fourth columns are ignored and the result's is (0, 0, 0, 1).
+  mthMatrix product(const mthMatrix& b) const;
+  // this = this * b; m[0..2][3] keep their values.
+  void multiply(const mthMatrix& b);
+  // Affine inverse through the adjugate, scaled into all 16 elements of out; the inverse
+  // translation is added to out's row 3, so out should start blank (see inverse).
+  // A determinant of exactly 0 is taken as 1e-7: huge but finite, never a division by zero.
+  void invertInto(mthMatrix& out) const;
+  mthMatrix inverse() const;
+  // The rotation of q, scaled by 2/|q| (the length, not its square: equal for unit q).
+  // A zero quaternion gives the identity.
+  void setRotation(const mthQuaternion& q);
+  // Rows 0 to 2 to unit length over their first three elements; a zero row stays zero.
+  void normalizeRows();
+  // Columns 0 to 2 (rows 0 to 2) each divided by its squared length, so that a point is
+  // projected onto the axes in the axes' own units. A zero column makes the whole matrix the
+  // identity, losing the columns already done.
+  void unscaleColumns();
+
+  // p * this, with translation; and the same without it, for directions.
+  mthVector transform(const mthVector& p) const;
+  mthVector rotate(const mthVector& v) const;
+
+  float m[4][4];
+};
