@@ -1,21 +1,24 @@
 #include "host.h"
 
-#include <chrono>
+#include "pc/clock.h"
+#include "pc/monitor.h"
 
 namespace soundkit {
 
 namespace {
 
-double steadySeconds() {
-  using namespace std::chrono;
-  static const steady_clock::time_point start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
+double machineNow() { return pc::clockNow(); }
+bool machineVirtual() { return pc::clockMode() == pc::ClockMode::virtualTime; }
+unsigned machineRefresh() { return static_cast<unsigned>(pc::monitorRefreshMilliHertz()); }
+
+// One retrace listener at a time: the kit's timer.
+int listenerId = -1;
+void machineOnRefresh(RefreshHandler handler, void* context) {
+  if (listenerId >= 0) pc::monitorRemoveRetraceListener(listenerId);
+  listenerId = handler != nullptr ? pc::monitorAddRetraceListener(handler, context) : -1;
 }
 
-bool never() { return false; }
-unsigned unknownRate() { return 0; }
-
-Host current{steadySeconds, never, unknownRate, nullptr};
+Host current{machineNow, machineVirtual, machineRefresh, machineOnRefresh};
 
 }  // namespace
 

@@ -14,7 +14,7 @@ struct Host {
   void (*onRefresh)(RefreshHandler handler, void* context);
 };
 
-// The host the kits use; until one is set, a real-time clock without a display.
+// The host the kits use: the stand-ins' clock and monitor, unless a test sets its own.
 const Host& host();
 void setHost(const Host& machine);
 

@@ -1,0 +1,24 @@
+#include "pc/univbe.h"
+
+namespace pc {
+
+namespace {
+
+int installResult = UV_VBE2_BIOS_KEPT;
+bool installed = false;
+
+}  // namespace
+
+int UV_install(const char*, int, int) {
+  // Only a result the caller goes on with leaves something installed to remove.
+  installed = installResult <= UV_DRIVER_MISSING;
+  return installResult;
+}
+
+void UV_exit() { installed = false; }
+
+void univbeSetInstallResult(int result) { installResult = result; }
+
+bool univbeInstalled() { return installed; }
+
+}  // namespace pc
