@@ -33,28 +33,28 @@ void playSixtySeconds(benchmark::State& state) {
   setenv("VDEMO_MIXRATE", "44100", 1);
   soundkit::setHost({[] { return seconds; }, [] { return true; }, [] { return 70000u; },
                      [](soundkit::RefreshHandler h, void* c) { handler = h, context = c; }});
-  static const soundkit::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
+  static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
                                          SoundFileRead, SoundFileSeek,  SoundFileTell};
   std::vector<unsigned char> module = writeXm(busySong());
   for (auto _ : state) {
     state.PauseTiming();
     seconds = 0;
-    soundkit::skStartup();
-    soundkit::skSetFileLayer(&layer);
-    soundkit::skInit();
+    soundkit::kit11::startup();
+    soundkit::kit11::setFileLayer(&layer);
+    soundkit::kit11::init();
     MemoryStream file(module);
-    soundkit::Module* song = soundkit::skLoadModule(reinterpret_cast<const char*>(&file));
-    soundkit::skSetTimerCallbacks(70000, 1, [] {}, nullptr, nullptr);
-    soundkit::PlayHandle handle = soundkit::skPlayModule(song, 1);
+    soundkit::kit11::Module* song = soundkit::kit11::loadModule(reinterpret_cast<const char*>(&file));
+    soundkit::kit11::setTimerCallbacks(70000, 1, [] {}, nullptr, nullptr);
+    soundkit::kit11::PlayHandle handle = soundkit::kit11::playModule(song, 1);
     state.ResumeTiming();
     for (int refresh = 0; refresh < 60 * 70; ++refresh) {
       seconds += 1.0 / 70;
       handler(context);
     }
     state.PauseTiming();
-    soundkit::skStopModule(handle);
-    soundkit::skFreeModule(song);
-    soundkit::skClose();
+    soundkit::kit11::stopModule(handle);
+    soundkit::kit11::freeModule(song);
+    soundkit::kit11::close();
     state.ResumeTiming();
   }
   // Time per iteration over 60 s, in percent: time / (iterations * 0.6).

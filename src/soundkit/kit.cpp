@@ -3,7 +3,7 @@
 #include "errors.h"
 #include "kitcore.h"
 
-namespace soundkit {
+namespace soundkit::kit11 {
 
 namespace {
 
@@ -16,38 +16,38 @@ Module* moduleOf(PlayHandle handle) { return handle == kHandle ? playing : nullp
 
 }  // namespace
 
-void skStartup() { core.startup(); }
-int skConfig() { return core.config(); }
-int skInit() { return core.init(); }
+void startup() { core.startup(); }
+int config() { return core.config(); }
+int init() { return core.init(); }
 
-void skSetFileLayer(const FileLayer* files) {
+void setFileLayer(const FileLayer* files) {
   layer = files != nullptr ? *files : FileLayer{};
   core.files = {layer.open, layer.close, layer.getSize, layer.read, layer.seek, layer.tell};
 }
 
-Module* skLoadModule(const char* fileName) { return core.loadModule(fileName); }
-unsigned skGetDisplayRefreshRate() { return core.displayRefreshRate(); }
+Module* loadModule(const char* fileName) { return core.loadModule(fileName); }
+unsigned getDisplayRefreshRate() { return core.displayRefreshRate(); }
 
-int skSetTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
-                        TimerFunction inRetrace) {
+int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
+                      TimerFunction inRetrace) {
   return core.setTimerCallbacks(rate, displaySync, preRetrace, atRetrace, inRetrace);
 }
-int skRemoveTimerCallbacks() { return core.removeTimerCallbacks(); }
+int removeTimerCallbacks() { return core.removeTimerCallbacks(); }
 
-PlayHandle skPlayModule(Module* module, int loopSong) {
+PlayHandle playModule(Module* module, int loopSong) {
   if (!core.play(module, loopSong != 0)) return 0;
   playing = module;
   return kHandle;
 }
 
-int skSetMusicSyncCallback(PlayHandle handle, SyncCallback callback) {
+int setMusicSyncCallback(PlayHandle handle, SyncCallback callback) {
   Module* module = moduleOf(handle);
   if (module == nullptr) return core.fail(errInvalidArguments);
   module->setSyncCallback(callback);
   return 1;
 }
 
-int skGetPlayStatus(PlayHandle handle, PlayStatus* status) {
+int getPlayStatus(PlayHandle handle, PlayStatus* status) {
   Module* module = moduleOf(handle);
   if (module == nullptr || status == nullptr) return core.fail(errInvalidArguments);
   PlayPosition at = module->position();
@@ -55,7 +55,7 @@ int skGetPlayStatus(PlayHandle handle, PlayStatus* status) {
   return 1;
 }
 
-int skStopModule(PlayHandle handle) {
+int stopModule(PlayHandle handle) {
   Module* module = moduleOf(handle);
   if (module == nullptr) return core.fail(errInvalidArguments);
   if (!core.stop(module)) return 0;
@@ -63,14 +63,14 @@ int skStopModule(PlayHandle handle) {
   return 1;
 }
 
-int skFreeModule(Module* module) {
+int freeModule(Module* module) {
   if (module == playing) playing = nullptr;
   return core.freeModule(module);
 }
 
-int skClose() { return core.close(); }
-int skGetLastError() { return core.lastError; }
-const char* skGetErrorMessage(int code) { return errorText(code); }
-void skSetSetupInput(int descriptor) { core.setupInput = descriptor; }
+int close() { return core.close(); }
+int getLastError() { return core.lastError; }
+const char* getErrorMessage(int code) { return errorText(code); }
+void setSetupInput(int descriptor) { core.setupInput = descriptor; }
 
-}  // namespace soundkit
+}  // namespace soundkit::kit11

@@ -1,10 +1,10 @@
 // The sound kit of vdemo: play handles, a five-field play status, a file layer of seven entries.
-// Calls return 1 on success and 0 on failure, unless said otherwise; skGetLastError tells why.
+// Calls return 1 on success and 0 on failure, unless said otherwise; getLastError tells why.
 #pragma once
 
 #include "player.h"
 
-namespace soundkit {
+namespace soundkit::kit11 {
 
 using Module = Player;
 using PlayHandle = unsigned;
@@ -25,26 +25,26 @@ struct FileLayer {
   int (*tell)(void* file, int* position);
 };
 
-void skStartup();
-int skConfig();
-int skInit();
-void skSetFileLayer(const FileLayer* layer);
-Module* skLoadModule(const char* fileName);
-unsigned skGetDisplayRefreshRate();
-int skSetTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
-                        TimerFunction inRetrace);
-int skRemoveTimerCallbacks();
+void startup();
+int config();
+int init();
+void setFileLayer(const FileLayer* layer);
+Module* loadModule(const char* fileName);
+unsigned getDisplayRefreshRate();
+int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
+                      TimerFunction inRetrace);
+int removeTimerCallbacks();
 // The second argument repeats the song at its end when not 0. Returns a play handle, 0 on failure.
-PlayHandle skPlayModule(Module* module, int loopSong);
-int skSetMusicSyncCallback(PlayHandle handle, SyncCallback callback);
-int skGetPlayStatus(PlayHandle handle, PlayStatus* status);
-int skStopModule(PlayHandle handle);
-int skFreeModule(Module* module);
-int skClose();
-int skGetLastError();
-const char* skGetErrorMessage(int code);
+PlayHandle playModule(Module* module, int loopSong);
+int setMusicSyncCallback(PlayHandle handle, SyncCallback callback);
+int getPlayStatus(PlayHandle handle, PlayStatus* status);
+int stopModule(PlayHandle handle);
+int freeModule(Module* module);
+int close();
+int getLastError();
+const char* getErrorMessage(int code);
 
 // Where the set-up screen reads its keys (standard input unless changed).
-void skSetSetupInput(int descriptor);
+void setSetupInput(int descriptor);
 
-}  // namespace soundkit
+}  // namespace soundkit::kit11

@@ -1,20 +1,20 @@
 // The sound kit of vdemo07: no play handles (status, sync and stop act on the one playing module),
 // a four-field play status, a file layer of five entries.
-// Calls return 1 on success and 0 on failure; sk07GetLastError tells why.
+// Calls return 1 on success and 0 on failure; getLastError tells why.
 #pragma once
 
 #include "player.h"
 
-namespace soundkit {
+namespace soundkit::kit07 {
 
-using Module07 = Player;
-using TimerFunction07 = void (*)();
+using Module = Player;
+using TimerFunction = void (*)();
 
-struct PlayStatus07 {
+struct PlayStatus {
   unsigned position, pattern, row, syncInfo;
 };
 
-struct FileLayer07 {
+struct FileLayer {
   int (*open)(const char* name, int mode, void** file);
   int (*close)(void* file);
   int (*read)(void* file, void* buffer, int length);
@@ -22,25 +22,25 @@ struct FileLayer07 {
   int (*tell)(void* file, int* position);
 };
 
-void sk07Startup();
-int sk07Config();
-int sk07Init();
-void sk07SetFileLayer(const FileLayer07* layer);
-Module07* sk07LoadModule(const char* fileName);
-unsigned sk07GetDisplayRefreshRate();
-int sk07SetTimerCallbacks(unsigned rate, int displaySync, TimerFunction07 preRetrace, TimerFunction07 atRetrace,
-                          TimerFunction07 inRetrace);
-int sk07RemoveTimerCallbacks();
+void startup();
+int config();
+int init();
+void setFileLayer(const FileLayer* layer);
+Module* loadModule(const char* fileName);
+unsigned getDisplayRefreshRate();
+int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
+                      TimerFunction inRetrace);
+int removeTimerCallbacks();
 // The second argument is the number of channels opened beyond the song's own (none are needed).
-int sk07PlayModule(Module07* module, int extraChannels);
-int sk07SetMusicSyncCallback(SyncCallback callback);
-int sk07GetPlayStatus(PlayStatus07* status);
-int sk07StopModule(Module07* module);
-int sk07FreeModule(Module07* module);
-int sk07Close();
-int sk07GetLastError();
-const char* sk07GetErrorMessage(int code);
+int playModule(Module* module, int extraChannels);
+int setMusicSyncCallback(SyncCallback callback);
+int getPlayStatus(PlayStatus* status);
+int stopModule(Module* module);
+int freeModule(Module* module);
+int close();
+int getLastError();
+const char* getErrorMessage(int code);
 
-void sk07SetSetupInput(int descriptor);
+void setSetupInput(int descriptor);
 
-}  // namespace soundkit
+}  // namespace soundkit::kit07

@@ -48,69 +48,69 @@ struct Status {
 // The two kits behind one face, so that both pass the same tests.
 struct Kit11 {
   static void start() {
-    soundkit::skStartup();
-    static const soundkit::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
+    soundkit::kit11::startup();
+    static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
                                            SoundFileRead, SoundFileSeek,  SoundFileTell};
-    soundkit::skSetFileLayer(&layer);
+    soundkit::kit11::setFileLayer(&layer);
   }
   static int config(int input) {
-    soundkit::skSetSetupInput(input);
-    return soundkit::skConfig();
+    soundkit::kit11::setSetupInput(input);
+    return soundkit::kit11::config();
   }
-  static int init() { return soundkit::skInit(); }
+  static int init() { return soundkit::kit11::init(); }
   static soundkit::Player* load(binfile* stream) {
-    return soundkit::skLoadModule(reinterpret_cast<const char*>(stream));
+    return soundkit::kit11::loadModule(reinterpret_cast<const char*>(stream));
   }
-  static int timer() { return soundkit::skSetTimerCallbacks(70000, 1, onTick, nullptr, nullptr); }
+  static int timer() { return soundkit::kit11::setTimerCallbacks(70000, 1, onTick, nullptr, nullptr); }
   static int play(soundkit::Player* module) {
-    handle = soundkit::skPlayModule(module, 1);
-    return handle != 0 && soundkit::skSetMusicSyncCallback(handle, onSync);
+    handle = soundkit::kit11::playModule(module, 1);
+    return handle != 0 && soundkit::kit11::setMusicSyncCallback(handle, onSync);
   }
   static Status status() {
-    soundkit::PlayStatus s{};
-    EXPECT_EQ(soundkit::skGetPlayStatus(handle, &s), 1);
+    soundkit::kit11::PlayStatus s{};
+    EXPECT_EQ(soundkit::kit11::getPlayStatus(handle, &s), 1);
     return {s.position, s.pattern, s.row, s.syncInfo};
   }
   static int stop(soundkit::Player* module) {
-    return soundkit::skStopModule(handle) && soundkit::skFreeModule(module) && soundkit::skRemoveTimerCallbacks();
+    return soundkit::kit11::stopModule(handle) && soundkit::kit11::freeModule(module) && soundkit::kit11::removeTimerCallbacks();
   }
-  static int close() { return soundkit::skClose(); }
-  static int lastError() { return soundkit::skGetLastError(); }
-  static const char* message(int code) { return soundkit::skGetErrorMessage(code); }
-  static inline soundkit::PlayHandle handle = 0;
+  static int close() { return soundkit::kit11::close(); }
+  static int lastError() { return soundkit::kit11::getLastError(); }
+  static const char* message(int code) { return soundkit::kit11::getErrorMessage(code); }
+  static inline soundkit::kit11::PlayHandle handle = 0;
 };
 
 struct Kit07 {
   static void start() {
-    soundkit::sk07Startup();
-    static const soundkit::FileLayer07 layer{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek,
+    soundkit::kit07::startup();
+    static const soundkit::kit07::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek,
                                              SoundFileTell};
-    soundkit::sk07SetFileLayer(&layer);
+    soundkit::kit07::setFileLayer(&layer);
   }
   static int config(int input) {
-    soundkit::sk07SetSetupInput(input);
-    return soundkit::sk07Config();
+    soundkit::kit07::setSetupInput(input);
+    return soundkit::kit07::config();
   }
-  static int init() { return soundkit::sk07Init(); }
+  static int init() { return soundkit::kit07::init(); }
   static soundkit::Player* load(binfile* stream) {
-    return soundkit::sk07LoadModule(reinterpret_cast<const char*>(stream));
+    return soundkit::kit07::loadModule(reinterpret_cast<const char*>(stream));
   }
-  static int timer() { return soundkit::sk07SetTimerCallbacks(70000, 1, onTick, nullptr, nullptr); }
+  static int timer() { return soundkit::kit07::setTimerCallbacks(70000, 1, onTick, nullptr, nullptr); }
   static int play(soundkit::Player* module) {
-    return soundkit::sk07PlayModule(module, 1) && soundkit::sk07SetMusicSyncCallback(onSync);
+    return soundkit::kit07::playModule(module, 1) && soundkit::kit07::setMusicSyncCallback(onSync);
   }
   static Status status() {
-    soundkit::PlayStatus07 s{};
-    EXPECT_EQ(soundkit::sk07GetPlayStatus(&s), 1);
+    soundkit::kit07::PlayStatus s{};
+    EXPECT_EQ(soundkit::kit07::getPlayStatus(&s), 1);
     return {s.position, s.pattern, s.row, s.syncInfo};
   }
   static int stop(soundkit::Player* module) {
-    return soundkit::sk07StopModule(module) && soundkit::sk07FreeModule(module) &&
-           soundkit::sk07RemoveTimerCallbacks();
+    return soundkit::kit07::stopModule(module) && soundkit::kit07::freeModule(module) &&
+           soundkit::kit07::removeTimerCallbacks();
   }
-  static int close() { return soundkit::sk07Close(); }
-  static int lastError() { return soundkit::sk07GetLastError(); }
-  static const char* message(int code) { return soundkit::sk07GetErrorMessage(code); }
+  static int close() { return soundkit::kit07::close(); }
+  static int lastError() { return soundkit::kit07::getLastError(); }
+  static const char* message(int code) { return soundkit::kit07::getErrorMessage(code); }
 };
 
 template <typename Kit>

@@ -28,29 +28,29 @@ TEST(SoundKitRealTime, TicksAndSongFollowTheClock) {
   setenv("VDEMO_SOUND", "none", 1);
   setenv("VDEMO_CLOCK", "real", 1);
   setenv("VDEMO_DISPLAY", "headless", 1);
-  soundkit::skStartup();
-  static const soundkit::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
+  soundkit::kit11::startup();
+  static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
                                          SoundFileRead, SoundFileSeek,  SoundFileTell};
-  soundkit::skSetFileLayer(&layer);
-  ASSERT_EQ(soundkit::skInit(), 1);
+  soundkit::kit11::setFileLayer(&layer);
+  ASSERT_EQ(soundkit::kit11::init(), 1);
 
   // A fast song: a row every 10 ms, a sync on every fourth row of pattern 0.
   XmSong song = syncSong(40, {{0, 1}, {4, 2}, {8, 3}, {12, 4}});
   song.speed = 1;
   song.bpm = 250;
   MemoryStream file(writeXm(song));
-  soundkit::Module* module = soundkit::skLoadModule(reinterpret_cast<const char*>(&file));
+  soundkit::kit11::Module* module = soundkit::kit11::loadModule(reinterpret_cast<const char*>(&file));
   ASSERT_NE(module, nullptr);
-  unsigned rate = soundkit::skGetDisplayRefreshRate();
+  unsigned rate = soundkit::kit11::getDisplayRefreshRate();
   EXPECT_EQ(rate, 70000u);
-  ASSERT_EQ(soundkit::skSetTimerCallbacks(rate, 1, onTick, nullptr, nullptr), 1);
-  soundkit::PlayHandle handle = soundkit::skPlayModule(module, 1);
+  ASSERT_EQ(soundkit::kit11::setTimerCallbacks(rate, 1, onTick, nullptr, nullptr), 1);
+  soundkit::kit11::PlayHandle handle = soundkit::kit11::playModule(module, 1);
   ASSERT_NE(handle, 0u);
-  ASSERT_EQ(soundkit::skSetMusicSyncCallback(handle, onSync), 1);
+  ASSERT_EQ(soundkit::kit11::setMusicSyncCallback(handle, onSync), 1);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  soundkit::PlayStatus status{};
-  ASSERT_EQ(soundkit::skGetPlayStatus(handle, &status), 1);
+  soundkit::kit11::PlayStatus status{};
+  ASSERT_EQ(soundkit::kit11::getPlayStatus(handle, &status), 1);
   // Generous bounds: a loaded machine may run the threads late, never ahead of time.
   EXPECT_GE(ticks.load(), 15u);
   EXPECT_LE(ticks.load(), 50u);
@@ -59,14 +59,14 @@ TEST(SoundKitRealTime, TicksAndSongFollowTheClock) {
   EXPECT_GE(syncCount.load(), 4u);
   EXPECT_EQ(status.syncInfo, lastSync.load());
 
-  EXPECT_EQ(soundkit::skSetMusicSyncCallback(handle, nullptr), 1);
-  EXPECT_EQ(soundkit::skStopModule(handle), 1);
-  EXPECT_EQ(soundkit::skFreeModule(module), 1);
-  EXPECT_EQ(soundkit::skRemoveTimerCallbacks(), 1);
+  EXPECT_EQ(soundkit::kit11::setMusicSyncCallback(handle, nullptr), 1);
+  EXPECT_EQ(soundkit::kit11::stopModule(handle), 1);
+  EXPECT_EQ(soundkit::kit11::freeModule(module), 1);
+  EXPECT_EQ(soundkit::kit11::removeTimerCallbacks(), 1);
   unsigned after = ticks.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ticks.load(), after);
-  EXPECT_EQ(soundkit::skClose(), 1);
+  EXPECT_EQ(soundkit::kit11::close(), 1);
 }
 
 }  // namespace
