@@ -4,10 +4,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include "pc/keyboardcontroller.h"
 
 namespace soundkit {
 
@@ -47,6 +50,26 @@ void skipSequence(int input) {
   }
 }
 
+// The next key: a due press of the key script first, else a byte of the input; -1 at its end.
+int nextKey(int input, bool* scripted) {
+  for (;;) {
+    int character = pc::keyboardScriptCharacter();
+    if (character >= 0) {
+      *scripted = true;
+      return character;
+    }
+    pollfd wait{input, POLLIN, 0};
+    int ready = poll(&wait, 1, 20);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return -1;
+    if (ready == 0) continue;
+    unsigned char key;
+    ssize_t got = read(input, &key, 1);
+    if (got < 0 && errno == EINTR) continue;
+    return got == 1 ? key : -1;
+  }
+}
+
 }  // namespace
 
 Settings defaultSettings() {
@@ -73,12 +96,12 @@ int runSetup(Settings& settings, int input) {
   show(settings);
   int result = 1;
   for (;;) {
-    unsigned char key;
-    ssize_t got = read(input, &key, 1);
-    if (got <= 0) break;  // end of input accepts what is shown
+    bool scripted = false;
+    int key = nextKey(input, &scripted);
+    if (key < 0) break;  // end of input accepts what is shown
     if (key == '\r' || key == '\n') break;
     if (key == 0x1B) {
-      if (raw && sequenceFollows(input)) {
+      if (raw && !scripted && sequenceFollows(input)) {
         skipSequence(input);
         continue;
       }

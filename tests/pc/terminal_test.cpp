@@ -1,0 +1,251 @@
+// Keys typed on standard input, and the terminal's settings after every way out. The program
+// under test is this test program itself, started again as a child with VDEMO_TERMINAL_CHILD
+// set: it puts a recording handler on vector 9 and reads its standard input, a pseudo-terminal
+// or a pipe.
+#include "pc/terminalinput.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/interrupts.h"
+#include "pc/keyboardcontroller.h"
+#include "pc/ports.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> decode(const std::string& bytes) {
+  pc::TerminalDecoder decoder;
+  std::vector<const pc::Key*> keys;
+  for (char byte : bytes) decoder.feed(static_cast<unsigned char>(byte), &keys);
+  decoder.flush(&keys);
+  std::vector<std::string> names;
+  for (const pc::Key* key : keys) names.push_back(key->name);
+  return names;
+}
+
+TEST(TerminalDecoder, CharactersAndSequencesBecomeKeysAndALoneEscIsEscape) {
+  const struct {
+    const char* bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"1", {"1"}},
+      {"aB\r", {"a", "b", "enter"}},
+      {"\x1b", {"escape"}},
+      {"\x1b[A", {"up"}},
+      {"\x1bOP", {"f1"}},
+      {"\x1b[3~", {"delete"}},
+      {"\x1b[24~", {"f12"}},
+      {"\x1b[1;5A", {"up"}},
+      {"\x1b\x1b[B", {"escape", "down"}},
+      {"\x1bx", {"escape", "x"}},
+      {"\x1b[", {}},
+      {"\x1b[99~", {}},
+      {"\x1b[\x01" "2", {"2"}},
+      {"!", {}},
+  };
+  for (const auto& each : cases) EXPECT_EQ(decode(each.bytes), each.keys) << each.bytes + 1;
+}
+
+// ---- the child ----
+
+std::atomic<int> childBytes{0};
+std::atomic<std::uint8_t> childRecord[64];
+
+void recordingHandler() {
+  int at = childBytes.load(std::memory_order_relaxed);
+  childRecord[at % 64].store(static_cast<std::uint8_t>(pc::inp(0x60)), std::memory_order_relaxed);
+  childBytes.store(at + 1, std::memory_order_relaxed);
+  pc::outp(0x20, 0x20);
+}
+
+bool waitForBytes(int count) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (childBytes.load(std::memory_order_relaxed) < count)
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return true;
+}
+
+// "record:N" prints the first N bytes and ends normally; "exit" and "abort" end that way at the
+// first byte, with the handler still on; "hold" waits to be killed.
+[[noreturn]] void runChild(const char* mode) {
+  pc::InterruptVector bios;
+  pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios);
+  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
+  std::printf("ready\n");
+  std::fflush(stdout);
+  if (std::strncmp(mode, "record:", 7) == 0) {
+    int count = std::atoi(mode + 7);
+    bool complete = waitForBytes(count);
+    for (int i = 0; i < childBytes.load(std::memory_order_relaxed) && i < 64; ++i)
+      std::printf("%s%02X", i ? " " : "", childRecord[i].load(std::memory_order_relaxed));
+    std::printf("\n");
+    pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, bios);
+    std::exit(complete ? 0 : 1);
+  }
+  if (std::strcmp(mode, "hold") == 0)
+    for (;;) pause();
+  waitForBytes(1);
+  if (std::strcmp(mode, "abort") == 0) std::abort();
+  std::exit(3);  // as a library's fatal error does
+}
+
+// Runs before main, so that the child never starts the tests.
+[[maybe_unused]] const bool isChild = [] {
+  if (const char* mode = std::getenv("VDEMO_TERMINAL_CHILD")) runChild(mode);
+  return false;
+}();
+
+// ---- the parent ----
+
+struct Child {
+  pid_t pid = -1;
+  int output = -1;  // the child's standard output
+};
+
+Child spawnChild(const std::string& mode, int input) {
+  int output[2];
+  if (pipe(output) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  std::vector<std::string> variables = {"VDEMO_TERMINAL_CHILD=" + mode, "VDEMO_TERMINAL_KEYS=on", "VDEMO_CLOCK=real"};
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "VDEMO_", 6) != 0) variables.push_back(*variable);
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* arguments[] = {self, nullptr};
+  Child child;
+  if (posix_spawn(&child.pid, self, &actions, nullptr, arguments, environment.data()) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  child.output = output[0];
+  return child;
+}
+
+std::string readLine(int fd) {
+  std::string line;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    char byte;
+    if (read(fd, &byte, 1) != 1 || byte == '\n') break;
+    line.push_back(byte);
+  }
+  return line;
+}
+
+int finish(Child& child) {
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  close(child.output);
+  return status;
+}
+
+void writeAll(int fd, const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+  }
+  void TearDown() override {
+    close(master_);
+    close(slave_);
+  }
+  // Starts the child on the pseudo-terminal and checks that it has put it in raw mode.
+  Child start(const std::string& mode) {
+    Child child = spawnChild(mode, slave_);
+    EXPECT_GT(child.pid, 0);
+    EXPECT_EQ(readLine(child.output), "ready");
+    termios during;
+    EXPECT_EQ(tcgetattr(slave_, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    return child;
+  }
+  bool restored() {
+    termios after;
+    return tcgetattr(slave_, &after) == 0 && sameSettings(before_, after);
+  }
+  int master_ = -1, slave_ = -1;
+  termios before_;
+};
+
+TEST_F(Terminal, TypedKeysArriveAsMakeThenBreakAndTheSettingsComeBack) {
+  Child child = start("record:8");
+  writeAll(master_, "1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  writeAll(master_, "\x1b");  // alone: nothing follows within the look-ahead
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  writeAll(master_, "\x1b[A");
+  EXPECT_EQ(readLine(child.output), "02 82 01 81 E0 48 E0 C8");
+  int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(restored());
+}
+
+TEST_F(Terminal, TheSettingsComeBackAfterExitAbortAndAFatalSignal) {
+  const struct {
+    const char* mode;
+    int signal;  // sent by the test, 0 for none
+    bool (*ended)(int status);
+  } cases[] = {
+      {"exit", 0, [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 3; }},
+      {"abort", 0, [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }},
+      {"hold", SIGTERM, [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM; }},
+      {"hold", SIGHUP, [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP; }},
+  };
+  for (const auto& each : cases) {
+    Child child = start(each.mode);
+    if (each.signal) kill(child.pid, each.signal);
+    else writeAll(master_, "x");
+    int status = finish(child);
+    EXPECT_TRUE(each.ended(status)) << each.mode << " " << status;
+    EXPECT_TRUE(restored()) << each.mode;
+  }
+}
+
+TEST(TerminalPipe, KeysFromAPipeAreReadToItsEnd) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  Child child = spawnChild("record:10", input[0]);
+  close(input[0]);
+  ASSERT_GT(child.pid, 0);
+  writeAll(input[1], "1\x1b\x1b[A\x1b");
+  close(input[1]);
+  EXPECT_EQ(readLine(child.output), "ready");
+  EXPECT_EQ(readLine(child.output), "02 82 01 81 E0 48 E0 C8 01 81");
+  int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
