@@ -33,6 +33,19 @@ void writeWavHeader(std::FILE* file, int rate, std::uint32_t dataBytes) {
 
 }  // namespace
 
+bool audioAvailable() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device != 0) SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return device != 0;
+}
+
 int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath) {
   close();
   rate = settings.mixRate;

@@ -14,6 +14,9 @@
 
 namespace soundkit {
 
+// Whether SDL2 audio can open an output device here.
+bool audioAvailable();
+
 class Mixer {
  public:
   Mixer() = default;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "output.h"
 #include "pc/keyboardcontroller.h"
 
 namespace soundkit {
@@ -74,8 +75,13 @@ int nextKey(int input, bool* scripted) {
 
 Settings defaultSettings() {
   Settings settings;
-  if (const char* output = std::getenv("VDEMO_SOUND"); output != nullptr && std::strcmp(output, "none") == 0)
-    settings.output = Output::none;
+  // Without a setting, the sound card where one can be opened.
+  const char* output = std::getenv("VDEMO_SOUND");
+  if (output != nullptr) {
+    settings.output = std::strcmp(output, "none") == 0 ? Output::none : Output::audio;
+  } else {
+    settings.output = audioAvailable() ? Output::audio : Output::none;
+  }
   if (const char* rate = std::getenv("VDEMO_MIXRATE")) {
     int value = std::atoi(rate);
     if (value >= 8000 && value <= 96000) settings.mixRate = value;

@@ -75,5 +75,10 @@ inline std::vector<std::string> dataFileNames() {
   }
   for (int credit = 0; credit < 5; ++credit) names.push_back("credits/cred" + std::to_string(credit) + ".gif");
   for (char letter : std::string("0123456789abcdefghijkl")) names.push_back(std::string("greets/g") + letter + ".gif");
+  for (const char* scene : {"ts24.prj", "creds16.prj", "flow28.prj", "scne320.prj"}) names.push_back(scene);
+  for (const char* texture : {"tunwall.jpg", "holo.jpg", "nebula.jpg", "chrome.jpg", "halo.jpg", "petal.gif", "leaf.jpg",
+                              "flsky.jpg", "street.jpg", "facade.jpg"}) {
+    names.push_back(texture);
+  }
   return names;
 }

@@ -12,6 +12,7 @@ bool hasSignatureOf(const std::string& name, const CBytes& plain) {
   if (name.ends_with(".gif")) return startsWith(0, "GIF87a") || startsWith(0, "GIF89a");
   if (name.ends_with(".jpg")) return startsWith(6, "JFIF");
   if (name.ends_with(".xm")) return startsWith(0, "Extended Module: ");
+  if (name.ends_with(".prj")) return startsWith(0, "MM");  // the "Main" chunk, id 0x4D4D
   return false;
 }
 

@@ -5,6 +5,8 @@
 #include "heightmap.h"
 #include "jpegpictures.h"
 #include "overlays.h"
+#include "scenes.h"
+#include "scenetextures.h"
 #include "song.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +18,7 @@ int main(int argc, char** argv) {
   const std::string fonts = argv[2];
   bool ok = writeTitlePicture(fonts, data) && writeFlowerPicture(fonts, data) && writeDefaultTexture(data) &&
             writeHeightMap(fonts, data) && writeTunnelLines(fonts, data) && writeCredits(fonts, data) &&
-            writeGreetings(fonts, data) && writeSong(data);
+            writeGreetings(fonts, data) && writeSong(data) && writeSceneTextures(data) &&
+            writeScenes(data);
   return ok ? 0 : 1;
 }

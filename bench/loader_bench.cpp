@@ -1,0 +1,137 @@
+// Loading the show's four scenes as the demo does: through the 64 KB cache over each file's
+// gzip stream, with the demo's texture loader (pictures decoded, levels built) and with a
+// 1 x 1 stand-in texture (the loader alone). The data set's goal: all four under 1 s. A
+// smooth sphere built in memory measures the mesh builder on its own.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "demo/textures.h"
+#include "engine/core/chunkwriter.h"
+#include "engine/core/iface.h"
+#include "engine/core/scene.h"
+#include "platform/binfilecache.h"
+#include "platform/binfiledir.h"
+#include "support/memorystream.h"
+
+namespace {
+
+struct SceneFile {
+  const char* file;
+  const char* scene;
+};
+
+constexpr SceneFile sceneFiles[] = {{"ts24.prj", "TunnelScene"},
+                                    {"creds16.prj", "CreditScene"},
+                                    {"flow28.prj", "FlowerScene"},
+                                    {"scne320.prj", "CityScene"}};
+
+std::string dataDirectory() {
+  if (const char* set = std::getenv("VDEMO_DATA_DIR")) return std::string(set) + "/";
+#ifdef VDEMO_DATA_DIR
+  return VDEMO_DATA_DIR "/";
+#else
+  return "data/";
+#endif
+}
+
+int stubTexture(const char*, void** pixels, unsigned char** palette, int* log2Width,
+                int* log2Height, int* bitsPerPixel, char*) {
+  *pixels = std::calloc(1, 4);
+  *palette = nullptr;
+  *log2Width = *log2Height = 0;
+  *bitsPerPixel = 32;
+  return 0;
+}
+
+// One scene through the cache; false when its file is not there.
+bool loadScene(binfiledir& data, const SceneFile& s, dvkTextureLoader loader) {
+  binfile* stream = data.open(s.file);
+  if (stream == nullptr) return false;
+  binfilecache cache;
+  cache.open(stream, 65536);
+  dvkSceneHandle handle(s.scene, loader);
+  handle.load(&cache, false);
+  benchmark::DoNotOptimize(handle.scene->objects.count);
+  cache.close();
+  delete stream;
+  return true;
+}
+
+void BM_LoadScene(benchmark::State& state, const SceneFile& s, bool textures) {
+  binfiledir data(dataDirectory().c_str());
+  textureDirectory = &data;
+  for (auto _ : state) {
+    if (!loadScene(data, s, textures ? LoadTexture : stubTexture)) {
+      state.SkipWithError((std::string(s.file) + " is not in " + dataDirectory()).c_str());
+      break;
+    }
+  }
+}
+
+void BM_LoadDataSet(benchmark::State& state) {
+  binfiledir data(dataDirectory().c_str());
+  textureDirectory = &data;
+  for (auto _ : state) {
+    for (const SceneFile& s : sceneFiles) {
+      if (!loadScene(data, s, LoadTexture)) {
+        state.SkipWithError((std::string(s.file) + " is not in " + dataDirectory()).c_str());
+        return;
+      }
+    }
+  }
+}
+
+// A sphere of `rings` x `rings` quads, all in smoothing group 1.
+std::vector<unsigned char> sphereProject(int rings) {
+  projectkit::MeshData sphere;
+  for (int i = 0; i <= rings; ++i)
+    for (int j = 0; j <= rings; ++j) {
+      double theta = std::numbers::pi * i / rings, phi = 2 * std::numbers::pi * j / rings;
+      sphere.vertices.push_back({float(std::sin(theta) * std::cos(phi)),
+                                 float(std::sin(theta) * std::sin(phi)), float(std::cos(theta))});
+    }
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < rings; ++j) {
+      unsigned a = i * (rings + 1) + j, b = a + 1, c = a + rings + 1, d = c + 1;
+      sphere.faces.push_back({a, c, d, 0});
+      sphere.faces.push_back({a, d, b, 0});
+    }
+  sphere.smoothing.assign(sphere.faces.size(), 1);
+  return projectkit::project(
+      [&](projectkit::ChunkWriter& w) { projectkit::writeMeshObject(w, "sphere", sphere); });
+}
+
+void BM_SmoothSphere(benchmark::State& state) {
+  std::vector<unsigned char> bytes = sphereProject(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    MemoryStream stream(bytes);
+    dvkSceneHandle handle("Sphere", stubTexture);
+    handle.load(&stream, false);
+    benchmark::DoNotOptimize(handle.scene->meshes.count);
+  }
+  state.counters["faces"] = 2.0 * state.range(0) * state.range(0);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_LoadScene, ts24_textures, sceneFiles[0], true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, ts24_stub, sceneFiles[0], false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, creds16_textures, sceneFiles[1], true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, creds16_stub, sceneFiles[1], false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, flow28_textures, sceneFiles[2], true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, flow28_stub, sceneFiles[2], false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, scne320_textures, sceneFiles[3], true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadScene, scne320_stub, sceneFiles[3], false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothSphere)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,152 @@
+#include "timeline.h"
+
+#include <cstring>
+
+#include "demo/bump.h"
+#include "demo/fade.h"
+#include "demo/run.h"
+#include "demo/stages.h"
+#include "platform/keyboard.h"
+#include "platform/vidcolor.h"
+#include "platform/vidcontrol.h"
+
+float demoTime = 0;
+std::atomic<std::uint32_t> tickCount{0};
+std::uint32_t lastTickCount = 0;
+double secondsPerTick = 1.0 / 70;
+int pageIndex = 0;
+std::uint32_t musicOrder = 0, musicPattern = 0, musicRow = 0;
+std::atomic<int> musicSync{0};
+
+namespace {
+
+using DrawRoutine = void (*)(double now, std::uint32_t* frame);
+
+bool escape() { return escapePressed.load(std::memory_order_relaxed) == 1; }
+double now() { return demoTime; }
+
+// A picture that did not load leaves the frame black rather than what was there.
+void copyPicture(CBitmap& picture) {
+  std::memset(frameBuffer, 0, 320 * 240 * 4);
+  picture.blitOpaque(frameBuffer, 0, 0, 320, 240);
+}
+
+void hold(std::uint32_t order, DrawRoutine draw) {
+  for (;;) {
+    if (musicOrder >= order || escape()) return;
+    draw(now(), frameBuffer);
+    PresentFrame(frameBuffer);
+  }
+}
+
+void holdStill(std::uint32_t order) {
+  while (musicOrder < order && !escape()) PresentFrame(frameBuffer);
+}
+
+// Eleven frames from white: 1.0, 0.9, ... and last a level a little above 0.
+template <typename Draw>
+void fadeIn(Draw draw) {
+  double level = 1.0;
+  do {
+    draw();
+    BuildFadeTable(static_cast<float>(level));
+    ApplyFade(frameBuffer);
+    level -= 0.1;
+    PresentFrame(frameBuffer);
+  } while (level >= 0.0);
+}
+
+void escapeTest() {
+  if (escape()) Shutdown();
+}
+
+}  // namespace
+
+void TickCallback() { tickCount.fetch_add(1, std::memory_order_relaxed); }
+
+void MusicSyncCallback(unsigned syncValue, unsigned, unsigned) {
+  musicSync.store(static_cast<int>(syncValue), std::memory_order_relaxed);
+}
+
+void PollMusicPosition() {
+#if defined(VDEMO_KIT07)
+  kit::PlayStatus status{};
+  if (!kit::getPlayStatus(&status)) SoundKitError();
+#else
+  kit::PlayStatus status{};
+  if (!kit::getPlayStatus(playHandle, &status)) SoundKitError();
+#endif
+  musicOrder = status.position;
+  musicPattern = status.pattern;
+  musicRow = status.row;
+  musicSync.store(static_cast<int>(status.syncInfo), std::memory_order_relaxed);
+}
+
+void PresentFrame(std::uint32_t* frame) {
+  screen->converter->convert(frame, pageIndex);
+  screen->showPage(pageIndex);
+  // Without a mode there is no page to move on to.
+  int pages = screen->video->pageCount;
+  pageIndex = pages > 0 ? (pageIndex + 1) % pages : 0;
+  std::uint32_t ticksNow = tickCount.load(std::memory_order_relaxed);
+  std::uint32_t ticks = ticksNow - lastTickCount;
+  lastTickCount = ticksNow;
+  PollMusicPosition();
+  if (ticks > 0) {
+    long double time = demoTime;
+    for (std::uint32_t i = 0; i < ticks; ++i) time += secondsPerTick;
+    demoTime = static_cast<float>(time);
+  }
+}
+
+void RunTimeline(CBitmap& titlePicture, CBitmap& flowerPicture) {
+  lastTickCount = tickCount.load(std::memory_order_relaxed);
+
+  StartTunnel(now());
+  hold(12, DrawTunnel);
+  // Darkens what the last frame left, eleven times: the tunnel fades to black.
+  for (double level = 0.0; level <= 1.0;) {
+    BuildFadeTable(static_cast<float>(-level));
+    level += 0.1;
+    ApplyFade(frameBuffer);
+    PresentFrame(frameBuffer);
+  }
+  escapeTest();
+
+  StartCredits(now());
+  fadeIn([] { DrawCredits(now(), frameBuffer); });
+  hold(29, DrawCredits);
+  escapeTest();
+
+  fadeIn([&] { copyPicture(titlePicture); });
+  copyPicture(titlePicture);
+  holdStill(31);
+
+  fadeIn([] { DrawBump(now(), frameBuffer); });
+  escapeTest();
+  hold(39, DrawBump);
+
+  StartFlower(now());
+  fadeIn([] { DrawFlower(now(), frameBuffer); });
+  escapeTest();
+  hold(55, DrawFlower);
+  escapeTest();
+
+  fadeIn([&] { copyPicture(flowerPicture); });
+  copyPicture(flowerPicture);
+  holdStill(57);
+  escapeTest();
+
+  StartCity(now());
+  hold(74, DrawCity);
+  escapeTest();
+  double level = 0.0;
+  do {
+    DrawCity(now(), frameBuffer);
+    BuildFadeTable(static_cast<float>(level));
+    ApplyFade(frameBuffer);
+    level -= 0.1;
+    PresentFrame(frameBuffer);
+  } while (level >= -1.0);
+  Shutdown();
+}

@@ -1,0 +1,24 @@
+// The show's timeline: seven stages held until the song reaches their order positions, the fades
+// between them, presenting frames, and the song's position and ticks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "pictures/bitmap.h"
+
+extern float demoTime;                         // seconds of show time, moved only by PresentFrame
+extern std::atomic<std::uint32_t> tickCount;   // display refreshes, counted by TickCallback
+extern std::uint32_t lastTickCount;
+extern double secondsPerTick;
+extern int pageIndex;
+extern std::uint32_t musicOrder, musicPattern, musicRow;
+extern std::atomic<int> musicSync;
+
+void PresentFrame(std::uint32_t* frame);
+void PollMusicPosition();
+void TickCallback();
+void MusicSyncCallback(unsigned syncValue, unsigned order, unsigned row);
+
+// Plays the seven stages; ends in Shutdown.
+[[noreturn]] void RunTimeline(CBitmap& titlePicture, CBitmap& flowerPicture);

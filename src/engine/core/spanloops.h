@@ -1,0 +1,106 @@
+// The fillers' pixel loops, machine code in spanloops.S: one routine per filler (FO32Poly needs
+// none), each drawing one chunk of a span (FT32Poly's: a whole span) from the values in an
+// SSpanChunk. The texture and blend constants are immediates in the routines' own code, written
+// through the patch sets of raster.h before a filler runs. Shared with the assembler, which sees
+// only the offsets below.
+#pragma once
+
+#define CHUNK_DEST 0
+#define CHUNK_TEXELS 8
+#define CHUNK_LIGHTS 16
+#define CHUNK_SPAN 24
+#define CHUNK_SHADE 32
+#define CHUNK_COUNT 40
+#define CHUNK_U 44
+#define CHUNK_DU 48
+#define CHUNK_V 52
+#define CHUNK_DV 56
+#define CHUNK_R 60
+#define CHUNK_DR 64
+#define CHUNK_G 68
+#define CHUNK_DG 72
+#define CHUNK_B 76
+#define CHUNK_DB 80
+
+#ifndef __ASSEMBLER__
+
+#include <cstddef>
+#include <cstdint>
+
+// One chunk: count pixels from dest on. u and v are 0.32 (they wrap), the colour channels 16.16
+// and within 1.0 .. 254.0 give or take the steps' rounding; each pixel adds the steps once.
+struct SSpanChunk {
+  uint32_t* dest;
+  uint32_t* texels;     // the texel buffer, 16 words
+  uint32_t* lights;     // the light buffer, 16 words
+  uint32_t* span;       // the span buffer, 1024 words
+  const uint8_t* shade; // the shade table
+  int32_t count;
+  uint32_t u, du;
+  uint32_t v, dv;
+  int32_t r, dr;
+  int32_t g, dg;
+  int32_t b, db;
+  // Not read by the routines: the reciprocal of invZ at the end of the chunk after this one. Kept
+  // where a routine could read it, so that it is stored, and its division issued, before the
+  // routine runs beside it.
+  double aheadReciprocal;
+};
+
+static_assert(offsetof(SSpanChunk, dest) == CHUNK_DEST);
+static_assert(offsetof(SSpanChunk, texels) == CHUNK_TEXELS);
+static_assert(offsetof(SSpanChunk, lights) == CHUNK_LIGHTS);
+static_assert(offsetof(SSpanChunk, span) == CHUNK_SPAN);
+static_assert(offsetof(SSpanChunk, shade) == CHUNK_SHADE);
+static_assert(offsetof(SSpanChunk, count) == CHUNK_COUNT);
+static_assert(offsetof(SSpanChunk, u) == CHUNK_U);
+static_assert(offsetof(SSpanChunk, du) == CHUNK_DU);
+static_assert(offsetof(SSpanChunk, v) == CHUNK_V);
+static_assert(offsetof(SSpanChunk, dv) == CHUNK_DV);
+static_assert(offsetof(SSpanChunk, r) == CHUNK_R);
+static_assert(offsetof(SSpanChunk, dr) == CHUNK_DR);
+static_assert(offsetof(SSpanChunk, g) == CHUNK_G);
+static_assert(offsetof(SSpanChunk, dg) == CHUNK_DG);
+static_assert(offsetof(SSpanChunk, b) == CHUNK_B);
+static_assert(offsetof(SSpanChunk, db) == CHUNK_DB);
+
+using SSpanLoop = void (*)(const SSpanChunk*);
+
+// Each routine and, after it, one past its last byte: the bounds of its patch sites.
+extern "C" {
+void NTPOP32Loop(const SSpanChunk*);
+void FTPOP32Loop(const SSpanChunk*);
+void GTPOP32Loop(const SSpanChunk*);
+void NTPTP32Loop(const SSpanChunk*);
+void FTPTP32Loop(const SSpanChunk*);
+void GTPTP32Loop(const SSpanChunk*);
+void GO32Loop(const SSpanChunk*);
+void NTPOD32Loop(const SSpanChunk*);
+void FTPOD32Loop(const SSpanChunk*);
+void GTPOD32Loop(const SSpanChunk*);
+void FT32Loop(const SSpanChunk*);
+void GT32Loop(const SSpanChunk*);
+void NTPTD32Loop(const SSpanChunk*);
+void FTPTD32Loop(const SSpanChunk*);
+void GTPTD32Loop(const SSpanChunk*);
+extern const unsigned char NTPOP32LoopEnd[];
+extern const unsigned char FTPOP32LoopEnd[];
+extern const unsigned char GTPOP32LoopEnd[];
+extern const unsigned char NTPTP32LoopEnd[];
+extern const unsigned char FTPTP32LoopEnd[];
+extern const unsigned char GTPTP32LoopEnd[];
+extern const unsigned char GO32LoopEnd[];
+extern const unsigned char NTPOD32LoopEnd[];
+extern const unsigned char FTPOD32LoopEnd[];
+extern const unsigned char GTPOD32LoopEnd[];
+extern const unsigned char FT32LoopEnd[];
+extern const unsigned char GT32LoopEnd[];
+extern const unsigned char NTPTD32LoopEnd[];
+extern const unsigned char FTPTD32LoopEnd[];
+extern const unsigned char GTPTD32LoopEnd[];
+// The whole of spanloops.S, opened for writing once at start-up.
+extern const unsigned char spanLoopsBegin[];
+extern const unsigned char spanLoopsEnd[];
+}
+
+#endif

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "demo/bump.h"
+#include "demo/fade.h"
+
+namespace {
+
+TEST(Fade, TablesAtTheirLevels) {
+  struct {
+    float level;
+    int at0, at128, at255;
+  } cases[] = {
+      {1.0f, 255, 255, 255}, {0.5f, 127, 191, 255}, {0.0f, 0, 128, 255}, {-0.0f, 0, 128, 255},
+      {-0.5f, 0, 64, 127},   {-1.0f, 0, 0, 0},      {0.1f, 25, 140, 255},
+  };
+  for (auto c : cases) {
+    BuildFadeTable(c.level);
+    EXPECT_EQ(fadeTable[0], c.at0) << c.level;
+    EXPECT_EQ(fadeTable[128], c.at128) << c.level;
+    EXPECT_EQ(fadeTable[255], c.at255) << c.level;
+  }
+  // The last fade-in level, a little above 0, maps every value to itself.
+  BuildFadeTable(static_cast<float>(1.0 - 10 * 0.1));
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(fadeTable[i], i);
+}
+
+TEST(Fade, MapsTheThreeColourBytesOfEveryPixel) {
+  std::vector<std::uint32_t> frame(76800, 0x80FF4020);
+  BuildFadeTable(-0.5f);
+  ApplyFade(frame.data());
+  EXPECT_EQ(frame[0] & 0xFFFFFF, 0x7F2010u);
+  EXPECT_EQ(frame[76799] & 0xFFFFFF, 0x7F2010u);
+}
+
+class Bump : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The tables of the set-up without its picture file: a flat height picture.
+    bumpBlock = static_cast<unsigned char*>(std::calloc(589824, 1));
+    ringTable = static_cast<unsigned char*>(std::calloc(640 * 480, 1));
+  }
+  static void TearDownTestSuite() {
+    std::free(bumpBlock);
+    std::free(ringTable);
+  }
+  static void spot() {
+    for (int y = -128; y < 128; ++y)
+      for (int x = -128; x < 128; ++x) {
+        double r = std::sqrt(x * x + y * y) / 128.0;
+        bumpBlock[(y + 128) * 256 + x + 128] = r < 1 ? static_cast<unsigned char>(255 * (1 - r)) : 0;
+      }
+  }
+};
+
+TEST_F(Bump, FlatGroundIsLitUnderEachLightAndDarkFarFromIt) {
+  spot();
+  BuildBumpHeights(0, 0, 0, 0);
+  BuildBumpGradients();
+  std::vector<std::uint32_t> frame(76800, 0xDEADBEEF);
+  // Red at (100, 50), green at (200, 150), blue at (300, 230).
+  const int x[3] = {100, 200, 300}, y[3] = {50, 150, 230};
+  ShadeBump(frame.data(), x, y);
+  // Under a light the map is read at column 128, row 128; a light left of x = 192 reads row 129,
+  // since its negative column offset carries into the row half.
+  EXPECT_EQ(frame[50 * 320 + 100] >> 16 & 0xFF, bumpBlock[129 * 256 + 128]);
+  EXPECT_EQ(frame[50 * 320 + 101] >> 16 & 0xFF, bumpBlock[129 * 256 + 127]);
+  EXPECT_EQ(frame[150 * 320 + 200] >> 8 & 0xFF, bumpBlock[128 * 256 + 128]);
+  EXPECT_EQ(frame[230 * 320 + 300] & 0xFF, bumpBlock[128 * 256 + 128]);
+  // More than 128 pixels away the packed coordinate leaves 0..255: that channel is 0.
+  EXPECT_EQ(frame[239 * 320 + 319] >> 16 & 0xFF, 0u);
+  EXPECT_EQ(frame[0] & 0xFF, 0u);
+  EXPECT_EQ(frame[0] >> 24, 0u);
+}
+
+TEST_F(Bump, GradientsPackBelowMinusLeftAndRightMinusAbove) {
+  // One raised pixel at (10, 10) of a flat picture.
+  bumpHeightPicture.~CBitmap();
+  std::vector<unsigned char> heights(76800, 0);
+  heights[10 * 320 + 10] = 200;
+  new (&bumpHeightPicture) CBitmap(320, 240, 8, heights.data(), nullptr);
+  BuildBumpHeights(0, 0, 0, 0);
+  BuildBumpGradients();
+  const auto* gradients = reinterpret_cast<const std::uint32_t*>(bumpBlock + 196608);
+  EXPECT_EQ(gradients[9 * 320 + 10], 100u << 16);                   // the pixel below is raised
+  EXPECT_EQ(gradients[10 * 320 + 9], 100u);                         // the pixel to the right
+  EXPECT_EQ(gradients[10 * 320 + 11], static_cast<std::uint32_t>(-(100 << 16)));  // to the left
+  EXPECT_EQ(gradients[0], 0u);
+  EXPECT_EQ(gradients[76799], 0u);
+}
+
+}  // namespace

@@ -1,0 +1,452 @@
+#include "cityscene.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "animation.h"
+#include "meshbuilder.h"
+#include "raster.h"
+#include "scenetextures.h"
+
+namespace {
+
+// 1250 keyframes of 0.052 s: 65 s for a stage of 58 and the fade after it.
+constexpr int kFrames = 1250;
+constexpr int kCells = 12;        // per side
+constexpr double kCell = 100;     // one street texture: roads along the edges, a lot in the middle
+constexpr double kLotStart = 17;  // of the lot, from the cell's edge
+constexpr double kLotEnd = 83;
+constexpr int kDistrict = 3;  // cells per side of one block mesh
+constexpr double kFacadeTexel = 40;
+constexpr double kLampHeight = 27;
+
+enum Material { mStreet, mFacade, mRoof, mGlass, mBeacon, mCone, mAdvert, mCar };
+
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+double cellEdge(int index) { return -kCells * kCell / 2 + kCell * index; }
+
+struct STower {
+  int cellX;
+  int cellZ;
+  double height;
+};
+constexpr STower kTowers[] = {{5, 6, 230}, {6, 5, 200}, {7, 7, 175}};
+
+bool towerCell(int x, int z) {
+  return std::any_of(std::begin(kTowers), std::end(kTowers),
+                     [&](const STower& t) { return t.cellX == x && t.cellZ == z; });
+}
+
+SVec3 towerBase(const STower& tower) {
+  return {cellEdge(tower.cellX) + kCell / 2, 0, cellEdge(tower.cellZ) + kCell / 2};
+}
+
+std::vector<SMaterial> cityMaterials() {
+  SMaterial street;
+  street.name = "Street";
+  street.ambient = {255, 255, 255};
+  street.diffuse = {255, 255, 255};
+  street.specular = {200, 200, 220};
+  street.shininess = 20;
+  street.strength = 10;
+  street.shading = Shading::gouraud;
+  street.textureMap = kStreetTexture;
+  SMaterial facade;
+  facade.name = "Facade";
+  facade.ambient = {255, 255, 255};
+  facade.diffuse = {255, 255, 255};
+  facade.specular = {120, 130, 160};
+  facade.shininess = 10;
+  facade.strength = 10;
+  facade.shading = Shading::flat;
+  facade.textureMap = kFacadeTexture;
+  SMaterial roof;
+  roof.name = "Roof";
+  roof.ambient = {22, 22, 28};
+  roof.diffuse = {40, 40, 50};
+  roof.shading = Shading::flat;
+  SMaterial glass;
+  glass.name = "TowerGlass";
+  glass.ambient = {60, 80, 120};
+  glass.diffuse = {140, 170, 220};
+  glass.specular = {255, 255, 255};
+  glass.shininess = 70;
+  glass.strength = 70;
+  glass.transparency = 30;
+  glass.shading = Shading::metal;
+  glass.reflectionMap = kChromeTexture;
+  SMaterial beacon;
+  beacon.name = "Beacon";
+  beacon.ambient = {255, 40, 40};
+  beacon.diffuse = {255, 70, 60};
+  beacon.shading = Shading::flat;
+  SMaterial cone;
+  cone.name = "LampCone";
+  cone.ambient = {255, 220, 150};
+  cone.diffuse = {255, 230, 170};
+  cone.transparency = 65;
+  cone.shading = Shading::flat;
+  SMaterial advert;
+  advert.name = "HoloAd";
+  advert.ambient = {255, 255, 255};
+  advert.diffuse = {255, 255, 255};
+  advert.transparency = 40;
+  advert.twoSided = true;
+  advert.shading = Shading::flat;
+  advert.textureMap = kHoloTexture;
+  SMaterial car;
+  car.name = "CarBody";
+  car.ambient = {50, 55, 70};
+  car.diffuse = {90, 100, 130};
+  car.specular = {255, 255, 255};
+  car.shininess = 60;
+  car.strength = 60;
+  car.shading = Shading::flat;
+  return {street, facade, roof, glass, beacon, cone, advert, car};
+}
+
+// Four quarters of one street texture per cell; the vertices every half cell let the street
+// lamps' light fall in pools. The quarters share one origin, so their edges meet exactly.
+void addGround(SProject& project) {
+  constexpr int kHalf = kCells / 2;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    int firstX = quarter % 2 * kHalf;
+    int firstZ = quarter / 2 * kHalf;
+    std::string name = "Ground" + std::to_string(quarter + 1);
+    CMeshBuilder builder(name);
+    CMeshBuilder::SGrid grid;
+    grid.columns = kHalf * 2;
+    grid.rows = kHalf * 2;
+    grid.position = [&](int column, int row) {
+      return SVec3{cellEdge(firstX) + column * kCell / 2, 0, cellEdge(firstZ) + row * kCell / 2};
+    };
+    grid.uv = [&](int column, int row) {
+      return SUv{static_cast<float>(firstX + column * 0.5), static_cast<float>(firstZ + row * 0.5)};
+    };
+    grid.front = [](int, int) { return SVec3{0, 1, 0}; };
+    grid.material = mStreet;
+    grid.smoothing = 1;
+    builder.grid(grid);
+    project.meshes.push_back(builder.finish());
+    project.nodes.push_back(transformNode(name, {}));
+  }
+}
+
+// One, two or four blocks on every lot but the towers', taller toward the middle of the city.
+void addBlocks(SProject& project) {
+  CRandom random(0xc17e);
+  for (int districtZ = 0; districtZ < kCells / kDistrict; ++districtZ) {
+    for (int districtX = 0; districtX < kCells / kDistrict; ++districtX) {
+      std::string name = "Blocks" + std::to_string(districtZ * kCells / kDistrict + districtX + 1);
+      CMeshBuilder builder(name);
+      for (int z = districtZ * kDistrict; z < (districtZ + 1) * kDistrict; ++z) {
+        for (int x = districtX * kDistrict; x < (districtX + 1) * kDistrict; ++x) {
+          if (towerCell(x, z)) continue;
+          double x0 = cellEdge(x);
+          double z0 = cellEdge(z);
+          double centre = std::hypot(x0 + kCell / 2, z0 + kCell / 2);
+          double tall = std::clamp(1.0 - centre / 850, 0.15, 1.0);
+          int split = static_cast<int>(random.next() % 3);
+          std::vector<std::pair<double, double>> spans = {{kLotStart, kLotEnd}};
+          if (split > 0) spans = {{kLotStart, 47}, {53, kLotEnd}};
+          for (auto [left, right] : spans) {
+            std::vector<std::pair<double, double>> depths = {{kLotStart, kLotEnd}};
+            if (split == 2) depths = {{kLotStart, 47}, {53, kLotEnd}};
+            for (auto [front, back] : depths) {
+              double height = std::min(110.0, 22 + 95 * tall * (0.35 + 0.65 * random.unit()));
+              addBlock(builder, {x0 + left, 0, z0 + front}, {x0 + right, height, z0 + back}, kFacadeTexel, mFacade,
+                       mRoof);
+            }
+          }
+        }
+      }
+      project.meshes.push_back(builder.finish());
+      project.nodes.push_back(transformNode(name, {}));
+    }
+  }
+}
+
+void addCube(CMeshBuilder& builder, const SVec3& low, const SVec3& high, int material) {
+  addBlock(builder, low, high, high.x - low.x, material, material);
+}
+
+// Glass towers on their own lots, each with a beacon on top that blinks.
+void addTowers(SProject& project) {
+  for (size_t i = 0; i < std::size(kTowers); ++i) {
+    const STower& tower = kTowers[i];
+    SVec3 base = towerBase(tower);
+    std::string name = "Tower" + std::to_string(i + 1);
+    CMeshBuilder builder(name);
+    STube prism;
+    prism.radius = 21;
+    prism.sides = 8;
+    prism.material = mGlass;
+    addTube(builder, pathFrames({{0, 0, 0}, {0, tower.height, 0}}, false), prism);
+    int centre = builder.vertex({0, tower.height, 0});
+    int first = builder.vertexCount();
+    for (int k = 0; k < 8; ++k) {
+      double a = 2 * std::numbers::pi * k / 8;
+      builder.vertex({prism.radius * std::cos(a), tower.height, prism.radius * std::sin(a)});
+    }
+    for (int k = 0; k < 8; ++k) builder.face(centre, first + k, first + (k + 1) % 8, {0, 1, 0}, mRoof, 0);
+    project.meshes.push_back(builder.finish(base));
+    project.nodes.push_back(transformNode(name, base));
+
+    std::string beaconName = "Beacon" + std::to_string(i + 1);
+    CMeshBuilder beacon(beaconName);
+    addCube(beacon, {-2.5, 0, -2.5}, {2.5, 5, 2.5}, mBeacon);
+    SVec3 top = base + SVec3{0, tower.height, 0};
+    project.meshes.push_back(beacon.finish(top));
+    SNode node = transformNode(beaconName, top);
+    for (int frame = 20 + 7 * static_cast<int>(i); frame + 20 < kFrames; frame += 40) {
+      node.hideToggles.push_back(frame);
+      node.hideToggles.push_back(frame + 20);
+    }
+    project.nodes.push_back(node);
+  }
+}
+
+// On the kerb at the crossings round the middle: a post, a cone of light below its head, and the
+// light itself, which reaches a pool of the street around it.
+void addLamps(SProject& project) {
+  const int corners[][2] = {{4, 4}, {8, 4}, {4, 8}, {8, 8}, {6, 3}, {3, 6}};
+  CMeshBuilder posts("LampPosts");
+  CMeshBuilder cones("LampCones");
+  std::vector<SNode> lampNodes;
+  for (size_t i = 0; i < std::size(corners); ++i) {
+    SVec3 foot{cellEdge(corners[i][0]) + 13.5, 0, cellEdge(corners[i][1]) + 13.5};
+    addCube(posts, foot + SVec3{-0.8, 0, -0.8}, foot + SVec3{0.8, kLampHeight + 1, 0.8}, mRoof);
+    SVec3 head = foot + SVec3{0, kLampHeight, 0};
+    int apex = cones.vertex(head);
+    int first = cones.vertexCount();
+    for (int k = 0; k < 12; ++k) {
+      double a = 2 * std::numbers::pi * k / 12;
+      cones.vertex(foot + SVec3{13 * std::cos(a), 0.3, 13 * std::sin(a)});
+    }
+    for (int k = 0; k < 12; ++k) {
+      int b = first + k;
+      int c = first + (k + 1) % 12;
+      SVec3 outward = (cones.position(b) + cones.position(c)) * 0.5 - head;
+      outward.y = 0;
+      cones.face(apex, b, c, outward, mCone, 0);
+    }
+    SLight lamp;
+    lamp.name = "Lamp" + std::to_string(i + 1);
+    lamp.position = head;
+    lamp.color = {1.0, 0.8, 0.5};
+    lamp.multiplier = 1.6;
+    lamp.attenuated = true;
+    lamp.innerRange = 25;
+    lamp.outerRange = 110;
+    project.lights.push_back(lamp);
+    lampNodes.push_back(lightNode(lamp.name, NodeKind::omniLight, lamp.position));
+  }
+  project.meshes.push_back(posts.finish());
+  project.nodes.push_back(transformNode("LampPosts", {}));
+  project.meshes.push_back(cones.finish());
+  project.nodes.push_back(transformNode("LampCones", {}));
+  project.nodes.insert(project.nodes.end(), lampNodes.begin(), lampNodes.end());
+}
+
+// Holograms over the avenues, turning slowly; seen from both sides.
+void addAdverts(SProject& project) {
+  const SVec3 places[] = {{-100, 125, 0}, {100, 140, -200}, {0, 115, 200}};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    std::string name = "Advert" + std::to_string(i + 1);
+    CMeshBuilder builder(name);
+    int a = builder.vertex({-18, 9, 0}, {0, 0});
+    int b = builder.vertex({18, 9, 0}, {1, 0});
+    int c = builder.vertex({18, -9, 0}, {1, 1});
+    int d = builder.vertex({-18, -9, 0}, {0, 1});
+    builder.quad(a, b, c, d, {0, 0, -1}, mAdvert, 0);
+    project.meshes.push_back(builder.finish(places[i]));
+    SNode node = transformNode(name, places[i]);
+    double turns = i % 2 ? 1.5 : -1.5;
+    node.rotation = sampledTrack<SQuat>(0, kFrames, 50, [=](int frame) {
+      return axisAngle({0, 1, 0}, cycle(frame, turns) + i);
+    });
+    project.nodes.push_back(node);
+  }
+}
+
+// Round the streets of the middle district, 45 above the road: the point and heading at a share
+// of the way round (rounded corners, taken clockwise or not).
+void carRoute(double share, bool clockwise, SVec3& point, double& heading) {
+  constexpr double kHalfSide = 200;
+  constexpr double kCorner = 25;
+  constexpr double kStraight = 2 * (kHalfSide - kCorner);
+  constexpr double kArc = kCorner * std::numbers::pi / 2;
+  constexpr double kSide = kStraight + kArc;
+  double s = std::fmod(share, 1.0) * 4 * kSide;
+  if (s < 0) s += 4 * kSide;
+  int side = static_cast<int>(s / kSide);
+  double along = s - side * kSide;
+  // Side 0 runs along +x at z = -kHalfSide; each next side is the last one turned a quarter.
+  double x;
+  double z;
+  double direction;
+  if (along < kStraight) {
+    x = -kHalfSide + kCorner + along;
+    z = -kHalfSide;
+    direction = 0;
+  } else {
+    double a = (along - kStraight) / kCorner;
+    x = kHalfSide - kCorner + kCorner * std::sin(a);
+    z = -kHalfSide + kCorner - kCorner * std::cos(a);
+    direction = a;
+  }
+  double turn = side * std::numbers::pi / 2;
+  point = {x * std::cos(turn) - z * std::sin(turn), 45, x * std::sin(turn) + z * std::cos(turn)};
+  heading = direction + turn;
+  if (clockwise) {
+    point.z = -point.z;
+    heading = -heading;
+  }
+}
+
+// Two hover cars, each carrying its light as a child that follows the car's position.
+void addCars(SProject& project) {
+  const struct {
+    double laps;
+    double start;
+    bool clockwise;
+    SVec3 color;
+  } cars[] = {{2, 0.0, false, {0.3, 0.85, 1.0}}, {1, 0.5, true, {1.0, 0.25, 0.2}}};
+  for (size_t i = 0; i < std::size(cars); ++i) {
+    std::string name = "Car" + std::to_string(i + 1);
+    CMeshBuilder builder(name);
+    addCube(builder, {-5, -1.5, -2.5}, {5, 1.5, 2.5}, mCar);
+    auto place = [&](int frame) {
+      SVec3 point;
+      double heading;
+      carRoute(cars[i].start + cars[i].laps * frame / kFrames, cars[i].clockwise, point, heading);
+      return point;
+    };
+    auto face = [&](int frame) {
+      SVec3 point;
+      double heading;
+      carRoute(cars[i].start + cars[i].laps * frame / kFrames, cars[i].clockwise, point, heading);
+      // The body's length lies along x; turning about y by -heading points it along the route.
+      return axisAngle({0, 1, 0}, -heading);
+    };
+    project.meshes.push_back(builder.finish(place(0)));
+    SNode node = transformNode(name, place(0));
+    node.position = sampledTrack<SVec3>(0, kFrames, 10, place);
+    node.rotation = sampledTrack<SQuat>(0, kFrames, 10, face);
+    project.nodes.push_back(node);
+    int carNode = static_cast<int>(project.nodes.size()) - 1;
+
+    SLight light;
+    light.name = "CarLight" + std::to_string(i + 1);
+    light.position = place(0) + SVec3{0, 2.5, 0};
+    light.color = cars[i].color;
+    light.multiplier = 1.5;
+    light.attenuated = true;
+    light.innerRange = 10;
+    light.outerRange = 80;
+    project.lights.push_back(light);
+    SNode lightAbove = lightNode(light.name, NodeKind::omniLight, {0, 2.5, 0});
+    lightAbove.parent = carNode;
+    project.nodes.push_back(lightAbove);
+  }
+}
+
+void addSkyLights(SProject& project) {
+  SLight moon;
+  moon.name = "Moon";
+  moon.position = {500, 1000, 700};
+  moon.color = {0.45, 0.55, 0.85};
+  moon.multiplier = 0.5;
+  project.lights.push_back(moon);
+  project.nodes.push_back(lightNode(moon.name, NodeKind::omniLight, moon.position));
+
+  SVec3 top = towerBase(kTowers[0]) + SVec3{0, kTowers[0].height + 12, 0};
+  auto sweep = [](int frame) {
+    double a = cycle(frame, 3);
+    return SVec3{350 * std::cos(a), 0, 350 * std::sin(a)};
+  };
+  SLight search;
+  search.name = "Search";
+  search.position = top;
+  search.color = {0.9, 0.95, 1.0};
+  search.multiplier = 0.8;
+  search.attenuated = true;
+  search.innerRange = 200;
+  search.outerRange = 800;
+  search.spot = true;
+  search.target = sweep(0);
+  search.hotspot = 10;
+  search.falloff = 18;
+  project.lights.push_back(search);
+  SNode node = lightNode(search.name, NodeKind::spotLight, top);
+  node.color = sampledTrack<SVec3>(
+      0, kFrames, 125,
+      [](int frame) {
+        return frame % 250 == 0 ? SVec3{0.9, 0.95, 1.0} : SVec3{0.7, 0.8, 1.0};
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(node);
+  SNode target = lightNode(search.name, NodeKind::spotTarget, search.target);
+  target.position = sampledTrack<SVec3>(0, kFrames, 25, sweep);
+  project.nodes.push_back(target);
+
+  SNode ambient;
+  ambient.kind = NodeKind::ambient;
+  ambient.name = kAmbientName;
+  ambient.color = sampledTrack<SVec3>(
+      0, kFrames, 625,
+      [](int frame) {
+        return frame % 1250 == 0 ? SVec3{0.4, 0.42, 0.5} : SVec3{0.48, 0.5, 0.58};
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(ambient);
+}
+
+// In from high over the edge of the city, down over the roofs and round the towers, and up and
+// away again; the target runs ahead of it over the streets. The keys have tension and bias: the
+// flight tightens at each key and overshoots it a little.
+void addCamera(SProject& project) {
+  auto eye = [](int frame) {
+    double t = static_cast<double>(frame) / kFrames;
+    double a = -0.75 * std::numbers::pi + 1.6 * std::numbers::pi * t;
+    double r = 560 - 240 * std::sin(std::numbers::pi * t);
+    double h = 320 - 150 * std::sin(std::numbers::pi * t) + 20 * std::sin(6 * std::numbers::pi * t);
+    return SVec3{r * std::cos(a), h, r * std::sin(a)};
+  };
+  auto lookAt = [](int frame) {
+    double t = static_cast<double>(frame) / kFrames;
+    double a = -0.75 * std::numbers::pi + 1.6 * std::numbers::pi * t + 0.45;
+    double r = 0.3 * (560 - 240 * std::sin(std::numbers::pi * t));
+    return SVec3{r * std::cos(a), 30, r * std::sin(a)};
+  };
+  SCamera camera;
+  camera.name = "CityCam";
+  camera.position = eye(0);
+  camera.target = lookAt(0);
+  camera.lens = 2400.0 / 62.0;
+  camera.farLimit = 5000;
+  project.cameras.push_back(camera);
+  SNode node = cameraNode(camera.name, NodeKind::camera);
+  node.position = sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single, SSpline{0.15f, 0, 0.2f, 0, 0});
+  project.nodes.push_back(node);
+  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
+  target.position = sampledTrack<SVec3>(0, kFrames, 50, lookAt);
+  project.nodes.push_back(target);
+}
+
+}  // namespace
+
+SProject buildCityScene() {
+  SProject project;
+  project.materials = cityMaterials();
+  project.segmentEnd = kFrames;
+  addGround(project);
+  addBlocks(project);
+  addTowers(project);
+  addLamps(project);
+  addAdverts(project);
+  addCars(project);
+  addSkyLights(project);
+  addCamera(project);
+  return project;
+}

@@ -1,0 +1,258 @@
+#include "creditscene.h"
+
+#include <numbers>
+
+#include "animation.h"
+#include "meshbuilder.h"
+#include "scenetextures.h"
+
+namespace {
+
+// 900 keyframes of 0.072 s: 65 s for a stage of 58.
+constexpr int kFrames = 900;
+constexpr double kDomeRadius = 600;
+// The key light hangs above the knot, close to the dome's centre, and is bright enough that the
+// dome and the halo are lit beyond full everywhere: the engine then draws them as plain texture.
+const SVec3 kKeyLight{0, 90, 0};
+
+enum Material { mNebula, mChrome, mGlass, mHalo, mGold };
+
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+
+std::vector<SMaterial> creditMaterials() {
+  SMaterial nebula;
+  nebula.name = "Nebula";
+  nebula.ambient = {255, 255, 255};
+  nebula.diffuse = {255, 255, 255};
+  nebula.shading = Shading::gouraud;
+  nebula.textureMap = kNebulaTexture;
+  SMaterial chrome;
+  chrome.name = "Chrome";
+  chrome.ambient = {80, 80, 90};
+  chrome.diffuse = {200, 200, 210};
+  chrome.specular = {255, 255, 255};
+  chrome.shininess = 60;
+  chrome.strength = 60;
+  chrome.shading = Shading::phong;
+  chrome.reflectionMap = kChromeTexture;
+  SMaterial glass;
+  glass.name = "BlueGlass";
+  glass.ambient = {30, 45, 90};
+  glass.diffuse = {110, 165, 255};
+  glass.specular = {255, 255, 255};
+  glass.shininess = 70;
+  glass.strength = 80;
+  glass.transparency = 55;
+  glass.shading = Shading::gouraud;
+  SMaterial halo;
+  halo.name = "GoldHalo";
+  halo.ambient = {255, 200, 120};
+  halo.diffuse = {255, 200, 120};
+  halo.transparency = 45;
+  halo.shading = Shading::gouraud;
+  halo.textureMap = kHaloTexture;
+  SMaterial gold;
+  gold.name = "GoldShard";
+  gold.ambient = {90, 60, 10};
+  gold.diffuse = {240, 170, 50};
+  gold.specular = {255, 240, 200};
+  gold.shininess = 50;
+  gold.strength = 70;
+  gold.shading = Shading::flat;
+  return {nebula, chrome, glass, halo, gold};
+}
+
+// A (2, 3) torus knot: its strands pass 20 apart, far more than the tube's width.
+void addKnot(SProject& project) {
+  constexpr int kSteps = 180;
+  std::vector<SVec3> points;
+  for (int i = 0; i < kSteps; ++i) {
+    double t = 2 * std::numbers::pi * i / kSteps;
+    double r = 34 + 13 * std::cos(3 * t);
+    points.push_back({r * std::cos(2 * t), 13 * std::sin(3 * t), r * std::sin(2 * t)});
+  }
+  CMeshBuilder builder("Knot");
+  STube tube;
+  tube.closed = true;
+  tube.radius = 5.5;
+  tube.sides = 10;
+  tube.material = mChrome;
+  addTube(builder, pathFrames(points, true), tube);
+  project.meshes.push_back(builder.finish());
+  SNode node = transformNode("Knot", {});
+  node.rotation = sampledTrack<SQuat>(0, kFrames, 30, [](int frame) {
+    return axisAngle({1, 0, 0}, 0.26 * std::sin(cycle(frame, 2))) * axisAngle({0, 1, 0}, cycle(frame, 1));
+  });
+  project.nodes.push_back(node);
+}
+
+void addHalo(SProject& project) {
+  CMeshBuilder builder("Halo");
+  addAnnulus(builder, {}, {0, 1, 0}, 50, 82, 48, 6, mHalo);
+  project.meshes.push_back(builder.finish({0, -4, 0}));
+  SNode node = transformNode("Halo", {0, -4, 0});
+  node.rotation = sampledTrack<SQuat>(0, kFrames, 60, [](int frame) {
+    return axisAngle({0, 1, 0}, -cycle(frame, 0.5));
+  });
+  project.nodes.push_back(node);
+}
+
+struct SOrbit {
+  double radius;
+  double height;
+  double tilt;   // of the orbit's plane, radians about x
+  double turns;  // in the segment: whole, so the orbs end where they began
+  double phase;
+};
+
+// Glass orbs on tilted orbits. Their keys have a little continuity, so each key is a faint
+// corner of the path.
+void addOrbs(SProject& project) {
+  const SOrbit orbits[] = {
+      {66, 10, 0.35, 2, 0.0}, {74, -6, -0.3, 1, 2.1}, {60, 22, 0.15, -1, 4.0}, {80, -14, -0.5, 2, 5.2}};
+  for (size_t i = 0; i < std::size(orbits); ++i) {
+    const SOrbit& orbit = orbits[i];
+    std::string name = "Orb" + std::to_string(i + 1);
+    CMeshBuilder builder(name);
+    addSphere(builder, {}, {7, 7, 7}, 16, 10, false, mGlass, 1);
+    auto place = [&](int frame) {
+      double a = orbit.phase + cycle(frame, orbit.turns);
+      SVec3 flat{orbit.radius * std::cos(a), 0, orbit.radius * std::sin(a)};
+      return rotate(axisAngle({1, 0, 0}, orbit.tilt), flat) + SVec3{0, orbit.height, 0};
+    };
+    project.meshes.push_back(builder.finish(place(0)));
+    SNode node = transformNode(name, place(0));
+    node.position = sampledTrack<SVec3>(0, kFrames, 15, place, TrackLoop::single, SSpline{0, 0.15f, 0, 0, 0});
+    project.nodes.push_back(node);
+  }
+}
+
+// Gold octahedra that drift about and tumble.
+void addShards(SProject& project) {
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "Shard" + std::to_string(i + 1);
+    CMeshBuilder builder(name);
+    const SVec3 tips[6] = {{4, 0, 0}, {-4, 0, 0}, {0, 6, 0}, {0, -6, 0}, {0, 0, 4}, {0, 0, -4}};
+    int corner[6];
+    for (int k = 0; k < 6; ++k) corner[k] = builder.vertex(tips[k]);
+    for (int x : {0, 1}) {
+      for (int y : {2, 3}) {
+        for (int z : {4, 5}) {
+          SVec3 outward = tips[x] + tips[y] + tips[z];
+          builder.face(corner[x], corner[y], corner[z], outward, mGold, 0);
+        }
+      }
+    }
+    double angle = 2 * std::numbers::pi * i / 6;
+    auto place = [=](int frame) {
+      double a = angle + cycle(frame, i % 2 ? 1 : -1);
+      return SVec3{105 * std::cos(a), 30 * std::sin(cycle(frame, 3) + angle), 105 * std::sin(a)};
+    };
+    project.meshes.push_back(builder.finish(place(0)));
+    SNode node = transformNode(name, place(0));
+    node.position = sampledTrack<SVec3>(0, kFrames, 20, place);
+    SVec3 axis = normalized({std::cos(angle), 1, std::sin(angle)});
+    node.rotation = sampledTrack<SQuat>(0, kFrames, 25, [=](int frame) { return axisAngle(axis, cycle(frame, 4)); });
+    project.nodes.push_back(node);
+  }
+}
+
+void addLights(SProject& project) {
+  SLight key;
+  key.name = "KeyLight";
+  key.position = kKeyLight;
+  key.multiplier = 1.5;
+  project.lights.push_back(key);
+  project.nodes.push_back(lightNode(key.name, NodeKind::omniLight, key.position));
+
+  auto warmPlace = [](int frame) {
+    double a = cycle(frame, 1);
+    return SVec3{110 * std::cos(a), 20, 110 * std::sin(a)};
+  };
+  SLight warm;
+  warm.name = "Warm";
+  warm.position = warmPlace(0);
+  warm.color = {1.0, 0.7, 0.3};
+  warm.multiplier = 1.2;
+  warm.attenuated = true;
+  warm.innerRange = 40;
+  warm.outerRange = 220;
+  project.lights.push_back(warm);
+  SNode warmNode = lightNode(warm.name, NodeKind::omniLight, warm.position);
+  warmNode.position = sampledTrack<SVec3>(0, kFrames, 15, warmPlace);
+  warmNode.color = sampledTrack<SVec3>(
+      0, kFrames, 150,
+      [](int frame) {
+        return frame % 300 == 0 ? SVec3{1.0, 0.7, 0.3} : SVec3{1.0, 0.45, 0.2};
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(warmNode);
+
+  auto coolPlace = [](int frame) {
+    double a = std::numbers::pi - cycle(frame, 1);
+    return SVec3{130 * std::cos(a), -30, 130 * std::sin(a)};
+  };
+  SLight cool;
+  cool.name = "Cool";
+  cool.position = coolPlace(0);
+  cool.color = {0.3, 0.5, 1.0};
+  cool.multiplier = 1.3;
+  cool.attenuated = true;
+  cool.innerRange = 60;
+  cool.outerRange = 300;
+  cool.spot = true;
+  cool.target = {};
+  cool.hotspot = 25;
+  cool.falloff = 50;
+  project.lights.push_back(cool);
+  SNode coolNode = lightNode(cool.name, NodeKind::spotLight, cool.position);
+  coolNode.position = sampledTrack<SVec3>(0, kFrames, 15, coolPlace);
+  coolNode.color = sampledTrack<SVec3>(
+      0, kFrames, 225,
+      [](int frame) {
+        return frame % 450 == 0 ? SVec3{0.3, 0.5, 1.0} : SVec3{0.5, 0.3, 1.0};
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(coolNode);
+  project.nodes.push_back(lightNode(cool.name, NodeKind::spotTarget, cool.target));
+}
+
+// A slow arc round the knot from above, aimed below it, so the knot rides over the credits.
+void addCamera(SProject& project) {
+  auto eye = [](int frame) {
+    double a = -0.6 * std::numbers::pi + 0.6 * std::numbers::pi * frame / kFrames;
+    double r = 180 + 15 * std::sin(cycle(frame, 1));
+    return SVec3{r * std::cos(a), 55 + 10 * std::sin(cycle(frame, 1.5)), r * std::sin(a)};
+  };
+  SCamera camera;
+  camera.name = "CredCam";
+  camera.position = eye(0);
+  camera.target = {0, -18, 0};
+  camera.lens = 40;
+  project.cameras.push_back(camera);
+  SNode node = cameraNode(camera.name, NodeKind::camera);
+  node.position = sampledTrack<SVec3>(0, kFrames, 30, eye);
+  project.nodes.push_back(node);
+  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
+  target.position = constantTrack(camera.target);
+  project.nodes.push_back(target);
+}
+
+}  // namespace
+
+SProject buildCreditScene() {
+  SProject project;
+  project.materials = creditMaterials();
+  project.segmentEnd = kFrames;
+  CMeshBuilder dome("Dome");
+  addSphere(dome, {}, {kDomeRadius, kDomeRadius, kDomeRadius}, 24, 14, true, mNebula, 1);
+  project.meshes.push_back(dome.finish());
+  project.nodes.push_back(transformNode("Dome", {}));
+  addKnot(project);
+  addHalo(project);
+  addOrbs(project);
+  addShards(project);
+  addLights(project);
+  addCamera(project);
+  return project;
+}

@@ -1,0 +1,305 @@
+#include "flowerscene.h"
+
+#include <numbers>
+
+#include "animation.h"
+#include "meshbuilder.h"
+#include "scenetextures.h"
+
+namespace {
+
+// 1100 keyframes of 0.055 s: 60 s for a stage of 55. The flower opens over the first 20 s and
+// sways from then on.
+constexpr int kFrames = 1100;
+constexpr int kOpenStart = 40;
+constexpr int kOpenEnd = 380;
+constexpr double kDegree = std::numbers::pi / 180;
+constexpr int kPetalsPerRing = 8;
+
+enum Material { mSky, mPetal, mStem, mPollen, mLeaf };
+
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+
+std::vector<SMaterial> flowerMaterials() {
+  SMaterial sky;
+  sky.name = "BokehSky";
+  sky.ambient = {255, 255, 255};
+  sky.diffuse = {255, 255, 255};
+  sky.shading = Shading::gouraud;
+  sky.textureMap = kFlowerSkyTexture;
+  SMaterial petal;
+  petal.name = "Petal";
+  petal.ambient = {200, 90, 140};
+  petal.diffuse = {250, 150, 200};
+  petal.specular = {255, 240, 250};
+  petal.shininess = 30;
+  petal.strength = 50;
+  petal.transparency = 30;
+  petal.twoSided = true;
+  petal.shading = Shading::gouraud;
+  petal.textureMap = kPetalTexture;
+  SMaterial stem;
+  stem.name = "Stem";
+  stem.ambient = {20, 60, 20};
+  stem.diffuse = {60, 160, 50};
+  stem.specular = {180, 230, 160};
+  stem.shininess = 20;
+  stem.strength = 30;
+  stem.shading = Shading::gouraud;
+  SMaterial pollen;
+  pollen.name = "Pollen";
+  pollen.ambient = {120, 80, 10};
+  pollen.diffuse = {250, 190, 40};
+  pollen.specular = {255, 250, 200};
+  pollen.shininess = 15;
+  pollen.strength = 40;
+  pollen.shading = Shading::gouraud;
+  SMaterial leaf;
+  leaf.name = "Leaf";
+  leaf.ambient = {40, 80, 30};
+  leaf.diffuse = {120, 200, 90};
+  leaf.specular = {200, 255, 180};
+  leaf.shininess = 20;
+  leaf.strength = 20;
+  leaf.twoSided = true;
+  leaf.shading = Shading::flat;
+  leaf.textureMap = kLeafTexture;
+  return {sky, petal, stem, pollen, leaf};
+}
+
+// A sheet growing up +y from base, cupped toward -z (the flower's inside once the petal is
+// tilted out toward +z) with its tip curling back out; u across, v from base to tip.
+void addPetalSheet(CMeshBuilder& builder, const SVec3& base, double size, double width, int material) {
+  CMeshBuilder::SGrid sheet;
+  sheet.columns = 6;
+  sheet.rows = 8;
+  sheet.position = [=](int column, int row) {
+    double u = static_cast<double>(column) / 6 - 0.5;
+    double v = static_cast<double>(row) / 8;
+    double half = width * (0.12 + 0.88 * std::pow(std::sin(std::numbers::pi * std::pow(v, 0.75)), 0.7));
+    if (row == 8) half = width * 0.04;
+    double cup = -0.22 * width * (4 * u * u) * std::sin(std::numbers::pi * std::min(1.0, v * 1.2));
+    return base + SVec3{u * 2 * half, v * size, cup + 0.12 * size * v * v};
+  };
+  sheet.uv = [](int column, int row) { return SUv{static_cast<float>(column) / 6, static_cast<float>(row) / 8}; };
+  sheet.front = [](int, int) { return SVec3{0, 0, -1}; };
+  sheet.material = material;
+  sheet.smoothing = 1;
+  builder.grid(sheet);
+}
+
+struct SPetalRing {
+  const char* prefix;
+  int count;
+  double rim;  // distance of the petals' bases from the head's centre
+  double size;
+  double width;
+  double openTilt;  // degrees out from upright once open
+  double phase;     // of the first petal round the head, radians
+};
+
+// Each petal turns about its own base (its pivot): upright in the bud, then tilting out with an
+// ease at both ends of the opening, then breathing a few degrees.
+void addPetals(SProject& project, int head) {
+  const SPetalRing rings[] = {{"PetalO", kPetalsPerRing, 7, 36, 17, 64, 0},
+                              {"PetalI", kPetalsPerRing, 4.5, 27, 13, 38, std::numbers::pi / kPetalsPerRing}};
+  for (const SPetalRing& ring : rings) {
+    for (int k = 0; k < ring.count; ++k) {
+      double yaw = ring.phase + 2 * std::numbers::pi * k / ring.count;
+      // Yawed so that +z, the way the petal tilts, points away from the head's axis.
+      SVec3 outward{std::sin(yaw), 0, std::cos(yaw)};
+      SVec3 base = outward * ring.rim;
+      std::string name = ring.prefix + std::to_string(k + 1);
+      CMeshBuilder builder(name);
+      addPetalSheet(builder, base, ring.size, ring.width, mPetal);
+      project.meshes.push_back(builder.finish());
+      SNode node = transformNode(name, base, head);
+      node.hasPivot = true;
+      node.pivot = base;
+      double bud = 12 + 0.5 * (k % 3);
+      auto tilt = [&](int frame) {
+        if (frame <= kOpenStart) return bud;
+        if (frame <= kOpenEnd) return ring.openTilt;
+        return ring.openTilt + 5 * std::sin(cycle(frame - kOpenEnd, 6) + k);
+      };
+      auto orientation = [&](int frame) {
+        double sway = 3 * kDegree * std::sin(cycle(frame, 5) + 0.7 * k);
+        return axisAngle({0, 1, 0}, yaw + sway) * axisAngle({1, 0, 0}, tilt(frame) * kDegree);
+      };
+      STrack<SQuat> rotation;
+      rotation.keys.push_back({0, orientation(0), {}});
+      rotation.keys.push_back({kOpenStart, orientation(kOpenStart), SSpline{0, 0, 0, 0, 1}});
+      rotation.keys.push_back({kOpenEnd, orientation(kOpenEnd), SSpline{0, 0, 0, 1, 0}});
+      for (int frame = kOpenEnd + 60; frame <= kFrames; frame += 60) {
+        rotation.keys.push_back({frame, orientation(frame), SSpline{0.5f, 0, 0, 0, 0}});
+      }
+      node.rotation = rotation;
+      project.nodes.push_back(node);
+    }
+  }
+}
+
+void addLeaf(SProject& project, int root, const std::string& name, double height, double yaw) {
+  SQuat turn = axisAngle({0, 1, 0}, yaw);
+  SVec3 base = rotate(turn, {1.8, height, 0});
+  CMeshBuilder builder(name);
+  CMeshBuilder::SGrid sheet;
+  sheet.columns = 4;
+  sheet.rows = 6;
+  sheet.position = [&](int column, int row) {
+    double u = static_cast<double>(column) / 4 - 0.5;
+    double v = static_cast<double>(row) / 6;
+    double half = 7 * std::pow(std::sin(std::numbers::pi * std::pow(v, 0.8)), 0.8);
+    SVec3 local{v * 30, 9 * v - 10 * v * v + 3 * std::abs(u), u * 2 * half};
+    return base + rotate(turn, local);
+  };
+  sheet.uv = [](int column, int row) { return SUv{static_cast<float>(column) / 4, static_cast<float>(row) / 6}; };
+  sheet.front = [](int, int) { return SVec3{0, 1, 0}; };
+  sheet.material = mLeaf;
+  builder.grid(sheet);
+  project.meshes.push_back(builder.finish());
+  SNode node = transformNode(name, base, root);
+  node.hasPivot = true;
+  node.pivot = base;
+  SVec3 across = rotate(turn, {0, 0, 1});
+  node.rotation = sampledTrack<SQuat>(
+      0, kFrames, 50, [&](int frame) { return axisAngle(across, 5 * kDegree * std::sin(cycle(frame, 4) + yaw)); },
+      TrackLoop::loop);
+  project.nodes.push_back(node);
+}
+
+// Root (a dummy at the stem's foot) carries the stem, the leaves and the head dummy; the head
+// carries the heart and the petals. Each level sways a little more than the one below.
+void addFlower(SProject& project) {
+  SNode root = dummyNode("FlowerBase", {0, -80, 0});
+  root.hasPivot = true;
+  root.rotation = sampledTrack<SQuat>(
+      0, kFrames, 50,
+      [](int frame) {
+        return axisAngle({0, 0, 1}, 2.5 * kDegree * std::sin(cycle(frame, 2)));
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(root);
+  int rootIndex = static_cast<int>(project.nodes.size()) - 1;
+
+  const SVec3 top{6, 92, 0};
+  std::vector<SVec3> spine;
+  for (int i = 0; i <= 16; ++i) {
+    double t = i / 16.0;
+    spine.push_back({top.x * t * t, top.y * t, 3 * std::sin(std::numbers::pi * t)});
+  }
+  CMeshBuilder stem("Stem");
+  STube tube;
+  tube.radius = 2.2;
+  tube.sides = 8;
+  tube.material = mStem;
+  addTube(stem, pathFrames(spine, false), tube);
+  project.meshes.push_back(stem.finish());
+  project.nodes.push_back(transformNode("Stem", {}, rootIndex));
+  addLeaf(project, rootIndex, "Leaf1", 30, 0.4);
+  addLeaf(project, rootIndex, "Leaf2", 48, 0.4 + std::numbers::pi * 0.9);
+
+  SNode head = dummyNode("FlowerHead", top, rootIndex);
+  head.hasPivot = true;
+  head.rotation = sampledTrack<SQuat>(
+      0, kFrames, 25,
+      [](int frame) {
+        return axisAngle({0, 0, 1}, 6 * kDegree * std::sin(cycle(frame, 4))) *
+               axisAngle({1, 0, 0}, (-24 + 4 * std::sin(cycle(frame, 3))) * kDegree);
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(head);
+  int headIndex = static_cast<int>(project.nodes.size()) - 1;
+  CMeshBuilder heart("Heart");
+  addSphere(heart, {0, 3, 0}, {6, 3, 6}, 12, 8, false, mPollen, 1);
+  project.meshes.push_back(heart.finish());
+  project.nodes.push_back(transformNode("Heart", {}, headIndex));
+  addPetals(project, headIndex);
+}
+
+void addLights(SProject& project) {
+  SLight sun;
+  sun.name = "Sun";
+  sun.position = {-120, 150, -160};
+  sun.color = {1.0, 0.95, 0.88};
+  sun.multiplier = 0.8;
+  project.lights.push_back(sun);
+  project.nodes.push_back(lightNode(sun.name, NodeKind::omniLight, sun.position));
+
+  auto circle = [](int frame) {
+    double a = cycle(frame, 3);
+    return SVec3{90 * std::cos(a), 30 + 20 * std::sin(cycle(frame, 2)), 90 * std::sin(a)};
+  };
+  SLight glow;
+  glow.name = "PinkGlow";
+  glow.position = circle(0);
+  glow.color = {1.0, 0.45, 0.7};
+  glow.multiplier = 1.2;
+  glow.attenuated = true;
+  glow.innerRange = 40;
+  glow.outerRange = 200;
+  glow.spot = true;
+  glow.target = {0, 0, 0};
+  glow.hotspot = 35;
+  glow.falloff = 60;
+  project.lights.push_back(glow);
+  SNode node = lightNode(glow.name, NodeKind::spotLight, glow.position);
+  node.position = sampledTrack<SVec3>(0, kFrames, 20, circle);
+  node.color = sampledTrack<SVec3>(
+      0, kFrames, 275,
+      [](int frame) {
+        return frame % 550 == 0 ? SVec3{1.0, 0.45, 0.7} : SVec3{1.0, 0.75, 0.35};
+      },
+      TrackLoop::loop);
+  project.nodes.push_back(node);
+  project.nodes.push_back(lightNode(glow.name, NodeKind::spotTarget, glow.target));
+
+  // Dawn: the ambient light grows as the flower opens.
+  SNode ambient;
+  ambient.kind = NodeKind::ambient;
+  ambient.name = kAmbientName;
+  ambient.color.keys = {{0, {0.05, 0.05, 0.07}, {}},
+                        {kOpenEnd, {0.18, 0.16, 0.17}, SSpline{0, 0, 0, 1, 0}},
+                        {kFrames, {0.22, 0.2, 0.2}, {}}};
+  project.nodes.push_back(ambient);
+}
+
+// The flower stands left of the middle and above the greetings in the lower right corner; the
+// camera drifts and slowly closes in.
+void addCamera(SProject& project) {
+  SCamera camera;
+  camera.name = "FlowerCam";
+  camera.position = {-40, 70, -170};
+  camera.target = {24, -8, 0};
+  camera.lens = 2400.0 / 54.0;
+  project.cameras.push_back(camera);
+  SNode node = cameraNode(camera.name, NodeKind::camera);
+  node.position = sampledTrack<SVec3>(
+      0, kFrames, 100,
+      [](int frame) {
+        return SVec3{-40 + 25 * std::sin(cycle(frame, 1)), 70 + 12 * std::sin(cycle(frame, 1.5)),
+                     -170 + 20.0 * frame / kFrames};
+      },
+      TrackLoop::single, SSpline{0.2f, 0.1f, -0.2f, 0, 0});
+  node.fov.keys = {{0, 54, {}}, {kOpenEnd, 50, SSpline{0, 0, 0, 0.5f, 0}}, {kFrames, 44, {}}};
+  project.nodes.push_back(node);
+  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
+  target.position = constantTrack(camera.target);
+  project.nodes.push_back(target);
+}
+
+}  // namespace
+
+SProject buildFlowerScene() {
+  SProject project;
+  project.materials = flowerMaterials();
+  project.segmentEnd = kFrames;
+  CMeshBuilder sky("Sky");
+  addSphere(sky, {}, {420, 420, 420}, 24, 14, true, mSky, 1);
+  project.meshes.push_back(sky.finish());
+  project.nodes.push_back(transformNode("Sky", {}));
+  addFlower(project);
+  addLights(project);
+  addCamera(project);
+  return project;
+}

@@ -1,0 +1,305 @@
+#include "tunnelscene.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "animation.h"
+#include "meshbuilder.h"
+#include "scenetextures.h"
+
+namespace {
+
+// 720 keyframes of 0.0601 s: 43 s, a little longer than the stage, and every track comes back
+// to where it started, so the wrap at the segment's end does not show either.
+constexpr int kFrames = 720;
+constexpr double kRadius = 14;
+constexpr int kRings = 200;
+constexpr int kSides = 16;
+constexpr int kTubeMeshes = 8;
+constexpr int kRingsPerMesh = kRings / kTubeMeshes;
+constexpr int kTextureTurns = 2;        // around the tube
+constexpr double kTextureLengths = 40;  // along the whole loop: whole, so the texture meets itself
+constexpr int kHoloRings = 6;
+constexpr int kKeyStep = 8;
+
+enum Material { mWall, mRib, mHolo };
+
+// The tunnel's axis: three lobes round the centre, rising and falling. Its tightest bend has a
+// radius of about 80, far wider than the tube, and the loop never comes near itself.
+class CLoopPath {
+ public:
+  CLoopPath() {
+    lengths_.resize(kSamples + 1);
+    SVec3 previous = curve(0);
+    for (int i = 1; i <= kSamples; ++i) {
+      SVec3 point = curve(2 * std::numbers::pi * i / kSamples);
+      lengths_[i] = lengths_[i - 1] + ::length(point - previous);
+      previous = point;
+    }
+  }
+
+  double length() const { return lengths_.back(); }
+
+  // s is the distance along the loop, taken round as often as it needs.
+  SVec3 at(double s) const {
+    double total = length();
+    s = std::fmod(s, total);
+    if (s < 0) s += total;
+    size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    i = std::clamp<size_t>(i, 1, kSamples);
+    double t = (s - lengths_[i - 1]) / (lengths_[i] - lengths_[i - 1]);
+    return curve(2 * std::numbers::pi * (static_cast<double>(i - 1) + t) / kSamples);
+  }
+
+  // Forward, and two directions across the tunnel: level sideways and roughly up.
+  void frame(double s, SVec3& forward, SVec3& side, SVec3& up) const {
+    forward = normalized(at(s + 0.5) - at(s - 0.5));
+    side = normalized(cross(SVec3{0, 1, 0}, forward));
+    up = cross(forward, side);
+  }
+
+ private:
+  static constexpr int kSamples = 8192;
+
+  static SVec3 curve(double angle) {
+    double r = 260 + 70 * std::sin(3 * angle);
+    return {r * std::cos(angle), 35 * std::sin(2 * angle) + 15 * std::sin(5 * angle), r * std::sin(angle)};
+  }
+
+  std::vector<double> lengths_;
+};
+
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+
+std::vector<SMaterial> tunnelMaterials() {
+  SMaterial wall;
+  wall.name = "TunWall";
+  wall.ambient = {60, 64, 72};
+  wall.diffuse = {170, 175, 185};
+  wall.specular = {230, 235, 255};
+  wall.shininess = 25;
+  wall.strength = 35;
+  wall.shading = Shading::gouraud;
+  wall.textureMap = kTunnelWallTexture;
+  SMaterial rib;
+  rib.name = "RibMetal";
+  rib.ambient = {40, 42, 52};
+  rib.diffuse = {95, 100, 118};
+  rib.specular = {210, 210, 230};
+  rib.shininess = 40;
+  rib.strength = 30;
+  rib.shading = Shading::flat;
+  SMaterial holo;
+  holo.name = "HoloGlass";
+  holo.ambient = {90, 40, 90};
+  holo.diffuse = {220, 160, 240};
+  holo.specular = {255, 255, 255};
+  holo.shininess = 10;
+  holo.strength = 20;
+  holo.transparency = 50;
+  holo.shading = Shading::flat;
+  holo.textureMap = kHoloTexture;
+  return {wall, rib, holo};
+}
+
+// A ring standing out of the wall: two flat faces and the inner band. Its outer edge lies
+// outside the wall, so no gap shows where they meet.
+void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
+  constexpr double kInner = 12.3;
+  constexpr double kOuter = 14.4;
+  constexpr double kHalfWidth = 0.8;
+  auto around = [&](int column, double radius, double along) {
+    double angle = 2 * std::numbers::pi * column / kSides;
+    return frame.point + frame.tangent * along +
+           (frame.normal * std::cos(angle) + frame.binormal * std::sin(angle)) * radius;
+  };
+  for (int side : {-1, 1}) {
+    CMeshBuilder::SGrid face;
+    face.columns = kSides;
+    face.rows = 1;
+    face.closedAround = true;
+    face.position = [&](int column, int row) { return around(column, row == 0 ? kInner : kOuter, side * kHalfWidth); };
+    face.uv = [](int, int) { return SUv{}; };
+    face.front = [&](int, int) { return frame.tangent * side; };
+    face.material = mRib;
+    builder.grid(face);
+  }
+  CMeshBuilder::SGrid band;
+  band.columns = kSides;
+  band.rows = 1;
+  band.closedAround = true;
+  band.position = [&](int column, int row) { return around(column, kInner, row == 0 ? -kHalfWidth : kHalfWidth); };
+  band.uv = [](int, int) { return SUv{}; };
+  band.front = [&](int column, int) { return frame.point - around(column, kInner, 0); };
+  band.material = mRib;
+  builder.grid(band);
+}
+
+void addTunnelTube(SProject& project, const CLoopPath& path) {
+  std::vector<SVec3> centres;
+  for (int ring = 0; ring < kRings; ++ring) centres.push_back(path.at(path.length() * ring / kRings));
+  std::vector<SPathFrame> frames = pathFrames(centres, true);
+  std::vector<double> along(kRings + 1, 0);
+  for (int ring = 1; ring <= kRings; ++ring) {
+    along[ring] = along[ring - 1] + length(centres[ring % kRings] - centres[ring - 1]);
+  }
+  for (int part = 0; part < kTubeMeshes; ++part) {
+    // Every part has the same origin, so the rings two parts share are the same floats in both
+    // and their edges meet without a crack.
+    CMeshBuilder builder("Tube" + std::to_string(part + 1));
+    std::vector<SPathFrame> section;
+    for (int ring = part * kRingsPerMesh; ring <= (part + 1) * kRingsPerMesh; ++ring) {
+      section.push_back(frames[ring % kRings]);
+    }
+    STube tube;
+    tube.radius = kRadius;
+    tube.sides = kSides;
+    tube.inward = true;
+    tube.uTurns = kTextureTurns;
+    tube.vPerLength = kTextureLengths / along[kRings];
+    tube.vStart = along[part * kRingsPerMesh] * tube.vPerLength;
+    tube.material = mWall;
+    addTube(builder, section, tube);
+    for (int ring = part * kRingsPerMesh; ring < (part + 1) * kRingsPerMesh; ++ring) {
+      if (ring % 10 == 5) addRib(builder, frames[ring]);
+    }
+    project.meshes.push_back(builder.finish());
+    project.nodes.push_back(transformNode(project.meshes.back().name, {}));
+  }
+}
+
+// Glyph rings across the tunnel that turn and blink; the camera flies through their middles.
+void addHoloRings(SProject& project, const CLoopPath& path) {
+  for (int ring = 0; ring < kHoloRings; ++ring) {
+    double s = path.length() * (ring + 0.35) / kHoloRings;
+    SVec3 forward, side, up;
+    path.frame(s, forward, side, up);
+    SVec3 centre = path.at(s);
+    CMeshBuilder builder("Holo" + std::to_string(ring + 1));
+    addAnnulus(builder, {}, -forward, 7.5, 13.2, 24, 4, mHolo);
+    project.meshes.push_back(builder.finish(centre));
+    SNode node = transformNode(project.meshes.back().name, centre);
+    double turns = ring % 2 ? 2 : -2;
+    node.rotation =
+        sampledTrack<SQuat>(0, kFrames, 60, [&](int frame) { return axisAngle(forward, cycle(frame, turns)); });
+    for (int blink = 45 + 15 * ring; blink + 15 < kFrames; blink += 90) {
+      node.hideToggles.push_back(blink);
+      node.hideToggles.push_back(blink + 15);
+    }
+    project.nodes.push_back(node);
+  }
+}
+
+struct SGlow {
+  const char* name;
+  double turns;  // loops of the tunnel in the segment; negative ones fly against the camera
+  double ahead;  // of the camera at the start, as a share of the loop
+  SVec3 color;
+  SVec3 otherColor;
+};
+
+void addLights(SProject& project, const CLoopPath& path) {
+  const SGlow glows[] = {
+      {"Glow1", 1, 0.12, {0.3, 0.9, 1.0}, {0.55, 1.0, 0.9}},
+      {"Glow2", -1, 0.5, {1.0, 0.6, 0.2}, {1.0, 0.35, 0.15}},
+      {"Glow3", 2, 0.3, {1.0, 0.3, 0.8}, {0.6, 0.3, 1.0}},
+  };
+  for (const SGlow& glow : glows) {
+    auto place = [&](int frame) { return path.at(path.length() * (glow.ahead + glow.turns * frame / kFrames)); };
+    SLight light;
+    light.name = glow.name;
+    light.position = place(0);
+    light.color = glow.color;
+    light.multiplier = 1.4;
+    light.attenuated = true;
+    light.innerRange = 15;
+    light.outerRange = 100;
+    project.lights.push_back(light);
+    SNode node = lightNode(glow.name, NodeKind::omniLight, light.position);
+    node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, place);
+    node.color = sampledTrack<SVec3>(
+        0, kFrames, 180, [&](int frame) { return frame % 360 == 0 ? glow.color : glow.otherColor; }, TrackLoop::loop);
+    project.nodes.push_back(node);
+  }
+}
+
+double cameraDistance(int frame, double length) { return length * frame / kFrames; }
+
+void addCamera(SProject& project, const CLoopPath& path) {
+  auto eye = [&](int frame) {
+    double s = cameraDistance(frame, path.length());
+    SVec3 forward, side, up;
+    path.frame(s, forward, side, up);
+    return path.at(s) + side * (2.4 * std::sin(cycle(frame, 3))) + up * (2.0 * std::cos(cycle(frame, 2)));
+  };
+  auto lookAt = [&](int frame) {
+    double s = cameraDistance(frame, path.length()) + 45;
+    SVec3 forward, side, up;
+    path.frame(s, forward, side, up);
+    return path.at(s) + side * (1.5 * std::sin(cycle(frame, 4)));
+  };
+  SCamera camera;
+  camera.name = "Camera01";
+  camera.position = eye(0);
+  camera.target = lookAt(0);
+  camera.lens = 2400.0 / 68.0;
+  camera.nearLimit = 0.5;
+  camera.farLimit = 2000;
+  project.cameras.push_back(camera);
+  SNode node = cameraNode(camera.name, NodeKind::camera);
+  node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, eye);
+  node.fov = sampledTrack<double>(
+      0, kFrames, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); }, TrackLoop::loop);
+  // A little tension: the roll lingers at its turning points.
+  node.roll = sampledTrack<double>(
+      0, kFrames, 24, [](int frame) { return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5)); },
+      TrackLoop::single, SSpline{0.3f, 0, 0.1f, 0, 0});
+  project.nodes.push_back(node);
+  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
+  target.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lookAt);
+  project.nodes.push_back(target);
+
+  // A head lamp just ahead of the camera, shining down the tunnel.
+  auto lamp = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 4); };
+  auto beam = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 60); };
+  SLight light;
+  light.name = "HeadLamp";
+  light.position = lamp(0);
+  light.color = {0.85, 0.9, 1.0};
+  light.multiplier = 1.0;
+  light.attenuated = true;
+  light.innerRange = 25;
+  light.outerRange = 160;
+  light.spot = true;
+  light.target = beam(0);
+  light.hotspot = 30;
+  light.falloff = 45;
+  project.lights.push_back(light);
+  SNode spot = lightNode(light.name, NodeKind::spotLight, light.position);
+  spot.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lamp);
+  project.nodes.push_back(spot);
+  SNode spotTarget = lightNode(light.name, NodeKind::spotTarget, light.target);
+  spotTarget.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, beam);
+  project.nodes.push_back(spotTarget);
+}
+
+}  // namespace
+
+SProject buildTunnelScene() {
+  CLoopPath path;
+  SProject project;
+  project.materials = tunnelMaterials();
+  project.segmentEnd = kFrames;
+  SNode ambient;
+  ambient.kind = NodeKind::ambient;
+  ambient.name = kAmbientName;
+  const SVec3 dim[] = {{0.07, 0.07, 0.1}, {0.12, 0.09, 0.14}, {0.07, 0.08, 0.11}, {0.1, 0.1, 0.16}};
+  ambient.color = sampledTrack<SVec3>(
+      0, kFrames, 180, [&](int frame) { return dim[frame / 180 % 4]; }, TrackLoop::loop);
+  project.nodes.push_back(ambient);
+  addTunnelTube(project, path);
+  addHoloRings(project, path);
+  addLights(project, path);
+  addCamera(project, path);
+  return project;
+}
