@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "datafile.h"
+#include "platform/binfiledir.h"
 
 namespace {
 
@@ -16,34 +17,17 @@ bool hasSignatureOf(const std::string& name, const CBytes& plain) {
   return false;
 }
 
-// Skips the member header the way the show's stream does (optional fields by their flags), then
-// inflates the raw deflate data without looking at the trailer.
-bool rawInflate(const CBytes& packed, CBytes& plain) {
-  size_t at = 10;
-  uint8_t flags = packed[3];
-  if (flags & 4) at += 2 + (packed[10] | packed[11] << 8);
-  for (uint8_t field : {uint8_t{8}, uint8_t{16}}) {
-    if (!(flags & field)) continue;
-    while (at < packed.size() && packed[at] != 0) ++at;
-    ++at;
-  }
-  if (flags & 2) at += 2;
-  if (at >= packed.size()) return false;
-  z_stream stream{};
-  if (inflateInit2(&stream, -15) != Z_OK) return false;
-  stream.next_in = const_cast<Bytef*>(packed.data() + at);
-  stream.avail_in = static_cast<uInt>(packed.size() - at);
-  plain.clear();
-  int result = Z_OK;
-  uint8_t chunk[65536];
-  while (result == Z_OK) {
-    stream.next_out = chunk;
-    stream.avail_out = sizeof chunk;
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain.insert(plain.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
-  }
-  inflateEnd(&stream);
-  return result == Z_STREAM_END;
+// The file as the show reads it: through the data directory and its gzip stream.
+CBytes readAsTheShowDoes(const std::string& name) {
+  std::string prefix = std::string(VDEMO_DATA_DIR) + "/";
+  binfiledir directory(prefix.c_str());
+  binfile* file = directory.open(name.c_str());
+  if (file == nullptr) return {};
+  CBytes bytes(static_cast<size_t>(file->getSize()));
+  int got = file->read(bytes.data(), static_cast<int>(bytes.size()));
+  delete file;
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
 }
 
 TEST(DataGzip, CompressedFilesInflateToTheirPlainContent) {
@@ -68,9 +52,7 @@ TEST(DataGzip, CompressedFilesInflateToTheirPlainContent) {
     size_t trailerSize = stored[stored.size() - 4] | stored[stored.size() - 3] << 8 | stored[stored.size() - 2] << 16 |
                          static_cast<size_t>(stored[stored.size() - 1]) << 24;
     EXPECT_EQ(trailerSize, plain.size()) << name << ": the show takes its size from the trailer";
-    CBytes raw;
-    ASSERT_TRUE(rawInflate(stored, raw)) << name;
-    EXPECT_EQ(raw, plain) << name;
+    EXPECT_EQ(readAsTheShowDoes(name), plain) << name;
   }
   EXPECT_TRUE(isGzip(readFile(dataPath("kelvora.xm"))));
   // Both roads through the show's stream are taken by some overlay.
