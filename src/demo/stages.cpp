@@ -107,10 +107,24 @@ void StartFlower(double now) {
   flower.startTime = now;
 }
 
-// Sync 0xGN shows lines 0 to N of group G - 1, stacked from (190, 5); no group, no column.
 void DrawTunnel(double now, std::uint32_t* frame) {
   renderScene(tunnel, now, frame);
-  int sync = musicSync.load(std::memory_order_relaxed);
+  DrawTunnelOverlay(musicSync.load(std::memory_order_relaxed), frame);
+}
+
+void DrawCredits(double now, std::uint32_t* frame) {
+  renderScene(credits, now, frame);
+  DrawCreditsOverlay(musicSync.load(std::memory_order_relaxed), frame);
+}
+
+void DrawFlower(double now, std::uint32_t* frame) {
+  renderScene(flower, now, frame);
+  DrawFlowerOverlay(musicSync.load(std::memory_order_relaxed), frame);
+}
+
+// Values naming no loaded picture draw nothing: a group above 3 or a slot past 10 would read
+// beyond the arrays, and the slots past a group's last picture are empty.
+void DrawTunnelOverlay(int sync, std::uint32_t* frame) {
   int lines = sync & 0x0F;
   int group = ((sync & 0xF0) >> 4) - 1;
   if (group < 0 || group > 2) return;
@@ -121,20 +135,14 @@ void DrawTunnel(double now, std::uint32_t* frame) {
   }
 }
 
-// Sync with low nibble N shows credit N; 0 shows none.
-void DrawCredits(double now, std::uint32_t* frame) {
-  renderScene(credits, now, frame);
-  int sync = musicSync.load(std::memory_order_relaxed);
+void DrawCreditsOverlay(int sync, std::uint32_t* frame) {
   if (sync == 0) return;
   int slot = (sync & 0x0F) - 1;
   if (slot < 0 || slot > 5) return;
   creditPictures[slot].blit(frame, 0, 180, 320, 240, 0xFC);
 }
 
-// The greeting the sync value names, at the lower right corner.
-void DrawFlower(double now, std::uint32_t* frame) {
-  renderScene(flower, now, frame);
-  int sync = musicSync.load(std::memory_order_relaxed);
+void DrawFlowerOverlay(int sync, std::uint32_t* frame) {
   if (sync < 0 || sync > 21) return;
   CBitmap& greeting = greetPictures[sync];
   greeting.blit(frame, 320 - greeting.width - 3, 240 - greeting.height - 3, 320, 240, 0x636363);

@@ -82,21 +82,29 @@ void PollMusicPosition() {
   musicSync.store(static_cast<int>(status.syncInfo), std::memory_order_relaxed);
 }
 
+int NextPage(int page, int pageCount) {
+  // Without a mode there is no page to move on to.
+  return pageCount > 0 ? (page + 1) % pageCount : 0;
+}
+
+void AddTicks(std::uint32_t ticks) {
+  if (ticks == 0) return;
+  // Summed tick by tick at extended precision, stored back once.
+  long double time = demoTime;
+  for (std::uint32_t i = 0; i < ticks; ++i) time += secondsPerTick;
+  demoTime = static_cast<float>(time);
+}
+
 void PresentFrame(std::uint32_t* frame) {
   screen->converter->convert(frame, pageIndex);
   screen->showPage(pageIndex);
-  // Without a mode there is no page to move on to.
-  int pages = screen->video->pageCount;
-  pageIndex = pages > 0 ? (pageIndex + 1) % pages : 0;
+  pageIndex = NextPage(pageIndex, screen->video->pageCount);
+  // One read per frame, so that no tick is lost between two reads.
   std::uint32_t ticksNow = tickCount.load(std::memory_order_relaxed);
   std::uint32_t ticks = ticksNow - lastTickCount;
   lastTickCount = ticksNow;
   PollMusicPosition();
-  if (ticks > 0) {
-    long double time = demoTime;
-    for (std::uint32_t i = 0; i < ticks; ++i) time += secondsPerTick;
-    demoTime = static_cast<float>(time);
-  }
+  AddTicks(ticks);
 }
 
 void RunTimeline(CBitmap& titlePicture, CBitmap& flowerPicture) {

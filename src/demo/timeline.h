@@ -16,6 +16,10 @@ extern std::uint32_t musicOrder, musicPattern, musicRow;
 extern std::atomic<int> musicSync;
 
 void PresentFrame(std::uint32_t* frame);
+// The steps of PresentFrame: the page after `page` (0 when there are no pages), and demoTime
+// moved on by `ticks` display refreshes of secondsPerTick each.
+int NextPage(int page, int pageCount);
+void AddTicks(std::uint32_t ticks);
 void PollMusicPosition();
 void TickCallback();
 void MusicSyncCallback(unsigned syncValue, unsigned order, unsigned row);

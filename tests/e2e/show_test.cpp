@@ -46,6 +46,12 @@ void linkData(const TempDir& workDir) {
   std::filesystem::create_directory_symlink(DATA_DIR, workDir.path() / "data");
 }
 
+// A copy of the generated data set without one of its files (a path under the data directory).
+void copyDataWithout(const TempDir& workDir, const std::string& missing) {
+  std::filesystem::copy(DATA_DIR, workDir.path() / "data", std::filesystem::copy_options::recursive);
+  std::filesystem::remove(workDir.path() / "data" / missing);
+}
+
 // The 0x00RRGGBB pixels of a captured frame.
 std::vector<std::uint32_t> readCapture(const std::string& path, int* width, int* height) {
   png_image image{};
@@ -71,6 +77,28 @@ TEST(Show, WithoutTheSongEndsBeforeLoadingAnyScene) {
   EXPECT_NE(run.out.find("\nloading. may take up to 2 mins\n"), std::string::npos);
   EXPECT_EQ(run.out.find("Running.."), std::string::npos);
   EXPECT_NE(run.err.find("missing sound file code 0\n"), std::string::npos) << run.err;
+}
+
+// A missing picture ends the loading through the fatal exit, with its message and code.
+TEST(Show, AMissingPictureEndsTheLoadingWithItsPathAndCode) {
+  struct {
+    const char* missing;
+    const char* message;
+  } cases[] = {
+      {"tunnel/ds27.gif", "tunnel\\ds27.gif code 1\n"},
+      {"greets/gl.gif", "greets\\gl.gif code 1\n"},
+      {"credits/cred4.gif", "credits\\cred4.gif code 0\n"},
+      {"bump/height.gif", "missing file height.gif code 1\n"},
+  };
+  for (auto c : cases) {
+    TempDir work;
+    copyDataWithout(work, c.missing);
+    ProgramRun run = runProgram(work, {"VDEMO_KEYS=enter@0-0 2@0-1"});
+    EXPECT_EQ(run.status, 255) << c.missing;
+    EXPECT_EQ(run.err, c.message) << c.missing;
+    EXPECT_NE(run.out.find("\nloading. may take up to 2 mins\n"), std::string::npos) << c.missing;
+    EXPECT_EQ(run.out.find("Running.."), std::string::npos) << c.missing;
+  }
 }
 
 TEST(Show, EscapeInTheTunnelPlaysItsFadeAndEndsWithStatusZero) {
