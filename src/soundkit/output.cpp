@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "errors.h"
@@ -10,6 +11,10 @@
 namespace soundkit {
 
 namespace {
+
+// A RIFF file holds at most 4 GiB: a longer recording keeps its first 6.7 hours (at 44.1 kHz)
+// with a header that still describes them, rather than a size that wrapped around.
+constexpr std::uint32_t kWavDataLimit = (0xFFFFFFFFu - 36) / 4 * 4;
 
 void putLittleEndian(std::FILE* file, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
@@ -60,7 +65,10 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath)
   }
   // Audio that follows virtual time cannot be played: it is mixed as the clock moves.
   if (settings.output == Output::audio && !virtualMode) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return errAudioDevice;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      close();
+      return errAudioDevice;
+    }
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
@@ -71,6 +79,7 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath)
     audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (audioDevice == 0) {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      close();
       return errAudioDevice;
     }
     SDL_PauseAudioDevice(audioDevice, 0);
@@ -111,8 +120,9 @@ void Mixer::mix(std::int16_t* out, int frames) {
     std::fill(out, out + 2 * frames, std::int16_t{0});
   }
   if (wav != nullptr) {
-    std::fwrite(out, sizeof(std::int16_t), 2 * static_cast<std::size_t>(frames), wav);
-    wavBytes += static_cast<std::uint32_t>(frames) * 4;
+    std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames), (kWavDataLimit - wavBytes) / 4);
+    std::fwrite(out, sizeof(std::int16_t), 2 * static_cast<std::size_t>(kept), wav);
+    wavBytes += kept * 4;
   }
 }
 

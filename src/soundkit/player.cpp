@@ -11,10 +11,17 @@ namespace soundkit {
 
 namespace {
 
-// Rows of a fast song last a few milliseconds: mix in small steps so that none is missed.
-constexpr int kChunkFrames = 256;
+// The shortest row (speed 1 at 255 BPM) lasts 9.8 ms: mix in steps of at most 4 ms, whatever
+// the rate, so that none is missed.
+int chunkFrames(int rate) {
+  int frames = rate / 250;
+  return frames < 16 ? 16 : frames > 256 ? 256 : frames;
+}
 
 bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
+  // Most cells hold no effect; formatting each one would make a big song slow to load.
+  if (openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT) == 0)
+    return false;
   const char* effect =
       openmpt_module_format_pattern_row_channel_command(module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT);
   bool isW = effect != nullptr && effect[0] == 'W';
@@ -32,8 +39,8 @@ int Player::load(const std::vector<unsigned char>& file) {
   int check = checkXmModule(file.data(), file.size());
   if (check != errOK) return check;
   int error = 0;
-  openmpt_module* loaded = openmpt_module_create_from_memory2(file.data(), file.size(), nullptr, nullptr, nullptr,
-                                                              nullptr, &error, nullptr, nullptr);
+  openmpt_module* loaded = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
+                                                              nullptr, nullptr, nullptr, &error, nullptr, nullptr);
   if (loaded == nullptr) return errInvalidModule;
 
   // The player's own code for W is not the XM number; its letter is.
@@ -93,8 +100,9 @@ void Player::rowStarted(int newOrder, int newPattern, int newRow) {
 
 void Player::render(std::int16_t* out, int frames, int rate) {
   std::lock_guard<std::mutex> guard(lock);
+  const int chunk = chunkFrames(rate);
   while (frames > 0) {
-    int step = frames < kChunkFrames ? frames : kChunkFrames;
+    int step = frames < chunk ? frames : chunk;
     std::size_t made = 0;
     if (module != nullptr && isPlaying.load(std::memory_order_relaxed)) {
       // The row reported is the one about to be heard at the start of this step.

@@ -1,7 +1,6 @@
 #include "setup.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "output.h"
 #include "pc/keyboardcontroller.h"
+#include "pc/terminal.h"
 
 namespace soundkit {
 
@@ -51,7 +51,8 @@ void skipSequence(int input) {
   }
 }
 
-// The next key: a due press of the key script first, else a byte of the input; -1 at its end.
+// The next key: a due press of the key script first, else a byte of the input; -1 at its end
+// (at once when there is no input to read).
 int nextKey(int input, bool* scripted) {
   for (;;) {
     int character = pc::keyboardScriptCharacter();
@@ -59,6 +60,7 @@ int nextKey(int input, bool* scripted) {
       *scripted = true;
       return character;
     }
+    if (input < 0) return -1;
     pollfd wait{input, POLLIN, 0};
     int ready = poll(&wait, 1, 20);
     if (ready < 0 && errno == EINTR) continue;
@@ -90,15 +92,11 @@ Settings defaultSettings() {
 }
 
 int runSetup(Settings& settings, int input) {
-  termios saved{};
-  bool raw = isatty(input) && tcgetattr(input, &saved) == 0;
-  if (raw) {
-    termios keys = saved;
-    keys.c_lflag &= ~(ICANON | ECHO);
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
-    tcsetattr(input, TCSANOW, &keys);
-  }
+  // The terminal's settings come back on every way out, signals included. In the background
+  // of its terminal, reading it would stop the program: the shown choice is taken instead.
+  bool terminal = isatty(input);
+  bool raw = terminal && pc::terminalEnterRaw(input);
+  if (terminal && !raw) input = -1;
   show(settings);
   int result = 1;
   for (;;) {
@@ -122,7 +120,7 @@ int runSetup(Settings& settings, int input) {
       show(settings);
     }
   }
-  if (raw) tcsetattr(input, TCSANOW, &saved);
+  if (raw) pc::terminalRestore();
   return result;
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -179,6 +182,61 @@ TYPED_TEST(SoundKit, PlaysThroughACacheOverAGzipFileWithSyncsAtTheirRows) {
   EXPECT_EQ(TypeParam::stop(module), 1);
 }
 
+// Each W value in the order its row plays, through the shortest rows, loops, breaks and jumps.
+TYPED_TEST(SoundKit, ReportsEachSyncOnceEachTimeItsRowPlays) {
+  auto song = [](int speed, int bpm, std::vector<XmCell> cells, std::vector<std::uint8_t> orders) {
+    XmSong s;
+    s.speed = speed, s.bpm = bpm, s.orders = orders;
+    s.patterns.resize(2);
+    for (XmPattern& p : s.patterns) p.rows = 8;
+    // Channels 4 to 7 stand for channels 0 to 3 of pattern 1.
+    for (XmCell& c : cells)
+      s.patterns[c.channel / 4].cells.push_back({c.row, c.channel % 4, 0, 0, c.effect, c.parameter});
+    return s;
+  };
+  std::vector<XmCell> everyRow;
+  for (int row = 0; row < 8; ++row) everyRow.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(row + 1)});
+  struct {
+    XmSong song;
+    int rate;
+    std::vector<unsigned> values;
+    const char* what;
+  } cases[] = {
+      {song(1, 255, everyRow, {0, 1}), 22050, {1, 2, 3, 4, 5, 6, 7, 8}, "speed 1 at 255 BPM, 22050 Hz"},
+      {song(1, 255, everyRow, {0, 1}), 8000, {1, 2, 3, 4, 5, 6, 7, 8}, "speed 1 at 255 BPM, 8000 Hz"},
+      // E60 at row 1, E62 at row 2: rows 1 and 2 play three times.
+      {song(3, 125, {{1, 1, 0, 0, 32, 0x11}, {1, 2, 0, 0, 0x0E, 0x60}, {2, 2, 0, 0, 0x0E, 0x62}, {2, 1, 0, 0, 32, 0x22},
+                     {4, 1, 0, 0, 32, 0x44}},
+            {0, 1}),
+       44100, {0x11, 0x22, 0x11, 0x22, 0x11, 0x22, 0x44}, "pattern loop"},
+      // EE2 holds row 1 for three rows' time; it plays once.
+      {song(3, 125, {{1, 1, 0, 0, 32, 0x11}, {1, 2, 0, 0, 0x0E, 0xE2}, {2, 1, 0, 0, 32, 0x22}}, {0, 1}), 44100,
+       {0x11, 0x22}, "pattern delay"},
+      // D05 at row 2 of order 0 goes on at row 5 of order 1; B00 at row 6 of order 1 back to order 0.
+      {song(3, 125, {{0, 1, 0, 0, 32, 0x10}, {2, 1, 0, 0, 32, 0x12}, {2, 2, 0, 0, 0x0D, 0x05}, {3, 1, 0, 0, 32, 0x13},
+                     {4, 5, 0, 0, 32, 0x24}, {5, 5, 0, 0, 32, 0x25}, {6, 6, 0, 0, 0x0B, 0x00}, {7, 5, 0, 0, 32, 0x27}},
+            {0, 1}),
+       44100, {0x10, 0x12, 0x25, 0x10, 0x12, 0x25, 0x10}, "pattern break and position jump"},
+  };
+  for (auto& c : cases) {
+    setenv("VDEMO_MIXRATE", std::to_string(c.rate).c_str(), 1);
+    TypeParam::start();
+    unsetenv("VDEMO_MIXRATE");
+    ASSERT_EQ(TypeParam::init(), 1);
+    syncs.clear();
+    MemoryStream stream(writeXm(c.song));
+    soundkit::Player* module = TypeParam::load(&stream);
+    ASSERT_NE(module, nullptr) << c.what;
+    ASSERT_EQ(TypeParam::timer(), 1);
+    ASSERT_EQ(TypeParam::play(module), 1);
+    for (int i = 0; i < 2000 && syncs.size() < c.values.size(); ++i) ManualDisplay::refresh();
+    std::vector<unsigned> values;
+    for (auto [value, row] : syncs) values.push_back(value);
+    EXPECT_EQ(values, c.values) << c.what;
+    EXPECT_EQ(TypeParam::stop(module), 1);
+  }
+}
+
 TYPED_TEST(SoundKit, RefusesFilesThatAreNotWholeXmModules) {
   std::vector<unsigned char> song = writeXm(syncSong(2, {}));
   struct {
@@ -200,6 +258,47 @@ TYPED_TEST(SoundKit, RefusesFilesThatAreNotWholeXmModules) {
   EXPECT_STREQ(TypeParam::message(22), "Invalid function arguments");
 }
 
+// Hostile headers and pattern data either load and play or fail with an error; nothing crashes.
+TYPED_TEST(SoundKit, CraftedModulesLoadOrFailCleanly) {
+  const std::vector<unsigned char> song = writeXm(syncSong(2, {{1, 5}}));
+  auto patched = [&](std::size_t at, std::vector<unsigned char> bytes) {
+    std::vector<unsigned char> copy = song;
+    std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
+    return copy;
+  };
+  constexpr std::size_t kPattern = 60 + 276;  // the first pattern header
+  std::vector<unsigned char> garbage = song;
+  for (std::size_t i = kPattern + 9; i < kPattern + 200; ++i) garbage[i] = static_cast<unsigned char>(i * 37);
+  struct {
+    std::vector<unsigned char> bytes;
+    const char* what;
+  } cases[] = {
+      {patched(60, {0xFF, 0xFF, 0xFF, 0xFF}), "header size 4 GiB"},
+      {patched(64, {0, 0}), "no orders"},
+      {patched(64, {0xFF, 0xFF}), "65535 orders"},
+      {patched(80, {200, 201}), "orders of patterns that do not exist"},
+      {patched(68, {0, 1}), "256 channels"},
+      {patched(76, {0, 0, 0, 0}), "speed and tempo 0"},
+      {patched(kPattern + 5, {0, 0}), "pattern of no rows"},
+      {patched(kPattern + 5, {0xFF, 0xFF}), "pattern of 65535 rows"},
+      {patched(kPattern + 7, {0xFF, 0xFF}), "packed size past the end"},
+      {garbage, "garbage pattern data"},
+  };
+  for (auto& c : cases) {
+    MemoryStream stream(c.bytes, binfile::readable | binfile::seekable);
+    soundkit::Player* module = TypeParam::load(&stream);
+    if (module == nullptr) {
+      EXPECT_NE(TypeParam::lastError(), 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(TypeParam::timer(), 1);
+    ASSERT_EQ(TypeParam::play(module), 1) << c.what;
+    for (int i = 0; i < 300; ++i) ManualDisplay::refresh();
+    TypeParam::status();
+    EXPECT_EQ(TypeParam::stop(module), 1) << c.what;
+  }
+}
+
 TYPED_TEST(SoundKit, SetupAcceptsWithEnterOrEndOfInputAndCancelsWithEscape) {
   struct {
     std::string keys;
@@ -216,6 +315,38 @@ TYPED_TEST(SoundKit, SetupAcceptsWithEnterOrEndOfInputAndCancelsWithEscape) {
     }
     close(pipeEnds[0]);
   }
+}
+
+// A terminal gets its settings back even when a signal ends the program in the set-up screen.
+TYPED_TEST(SoundKit, SetupPutsTheTerminalBackWhenASignalEndsIt) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TypeParam::config(terminal);
+    _exit(0);
+  }
+  termios settings{};
+  for (int i = 0; i < 200; ++i) {
+    usleep(10000);
+    tcgetattr(terminal, &settings);
+    if ((settings.c_lflag & ECHO) == 0) break;
+  }
+  EXPECT_EQ(settings.c_lflag & ECHO, 0u) << "raw while the screen waits";
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  tcgetattr(terminal, &settings);
+  EXPECT_NE(settings.c_lflag & ECHO, 0u);
+  EXPECT_NE(settings.c_lflag & ICANON, 0u);
+  close(terminal);
+  close(master);
 }
 
 // libopenmpt's own player agrees on the module's length and order count.
