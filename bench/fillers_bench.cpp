@@ -6,10 +6,12 @@
 // missing. Counter time/pixel is the time per drawn pixel; the pixels are those the fillers draw.
 //
 // Instructions per pixel: run one benchmark under callgrind, e.g.
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect=drawFrame
-//     bench/fillers_bench --benchmark_filter='Filler/NTPOD32Poly$' --benchmark_min_time=0.01
-// and divide the collected instructions (inclusive, or of the filler's routine alone for its
-// spans) by iterations x pixels.
+//   valgrind --tool=callgrind --smc-check=all --vex-guest-chase=no --collect-atstart=no
+//     '--toggle-collect=*drawFrame*' bench/fillers_bench --benchmark_filter='Filler/NTPOD32Poly$'
+//     --benchmark_min_time=0.01
+// (drawFrame sits in an unnamed namespace: the pattern needs its wildcards) and divide the
+// collected instructions (inclusive, or of the filler's routine alone for its spans) by
+// iterations x pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

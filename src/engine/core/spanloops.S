@@ -1,7 +1,8 @@
 // The fillers' pixel loops: one routine per filler, called once per chunk of a span (FT32Loop
 // once per span) with rdi = the SSpanChunk. The routines are built from the passes of
-// spanloops.inc in the order that each filler's stages run; their placeholders are rewritten by
-// the fillers from C++ before a routine runs, never by the routines themselves.
+// spanloops.inc, a stage that feeds the next straight from a register fused with it into one
+// pass where the registers allow; their placeholders are rewritten by the fillers from C++ before
+// a routine runs, never by the routines themselves.
 
 #include "engine/core/spanloops.h"
 #include "spanloops.inc"
@@ -21,55 +22,51 @@ ROUTINE NTPOP32Loop
 ROUTINE_END NTPOP32Loop
 
 ROUTINE FTPOP32Loop
-        SAVE    0
-        FETCH   8, %r15, %rdi, CHUNK_TEXELS
-        MODULATE %r15
-        RESTORE 0
+        SAVE_FUSED
+        FETCH_MODULATE 8, %rdi
+        RESTORE_FUSED
         ret
 ROUTINE_END FTPOP32Loop
 
 ROUTINE GTPOP32Loop
-        SAVE    0
-        FETCH   8, %r15, %rdi, CHUNK_TEXELS
+        SAVE_FUSED
+        mov     %rdi, %r15
         LIGHT4  %r15, CHUNK_LIGHTS
-        MODULATE %r15
-        RESTORE 0
+        FETCH_MODULATE 8, %r15
+        RESTORE_FUSED
         ret
 ROUTINE_END GTPOP32Loop
 
 // 8-bit texels, blended.
 
 ROUTINE NTPTP32Loop
-        SAVE    1
-        FETCH   8, %r15, %rdi, CHUNK_SPAN
-        BLEND   %r15, CHUNK_SPAN
-        RESTORE 1
+        SAVE_FUSED
+        FETCH_BLEND 8, %rdi
+        RESTORE_FUSED
         ret
 ROUTINE_END NTPTP32Loop
 
 ROUTINE FTPTP32Loop
-        SAVE    1
+        SAVE
         FETCH   8, %r15, %rdi, CHUNK_TEXELS
         MODULATE_BLEND %r15
-        RESTORE 1
+        RESTORE
         ret
 ROUTINE_END FTPTP32Loop
 
 ROUTINE GTPTP32Loop
-        SAVE    1
+        SAVE
         FETCH   8, %r15, %rdi, CHUNK_TEXELS
         LIGHT4  %r15, CHUNK_LIGHTS
         MODULATE_BLEND %r15
-        RESTORE 1
+        RESTORE
         ret
 ROUTINE_END GTPTP32Loop
 
 // Untextured. FO32Poly fills its spans with fillDwords and has no routine.
 
 ROUTINE GO32Loop
-        push    %rbx
-        LIGHT   %rdi, %rdi, CHUNK_DEST
-        pop     %rbx
+        LIGHT_TARGET %rdi
         ret
 ROUTINE_END GO32Loop
 
@@ -78,9 +75,7 @@ ROUTINE FT32Loop
         push    %rbx
         push    %r12
         push    %r13
-        push    %r14
         BLEND   %rdi, CHUNK_SPAN
-        pop     %r14
         pop     %r13
         pop     %r12
         pop     %rbx
@@ -88,10 +83,10 @@ ROUTINE FT32Loop
 ROUTINE_END FT32Loop
 
 ROUTINE GT32Loop
-        SAVE    1
+        SAVE
         LIGHT4  %r15, CHUNK_SPAN
         BLEND   %r15, CHUNK_SPAN
-        RESTORE 1
+        RESTORE
         ret
 ROUTINE_END GT32Loop
 
@@ -103,46 +98,43 @@ ROUTINE NTPOD32Loop
 ROUTINE_END NTPOD32Loop
 
 ROUTINE FTPOD32Loop
-        SAVE    0
-        FETCH   32, %r15, %rdi, CHUNK_TEXELS
-        MODULATE %r15
-        RESTORE 0
+        SAVE_FUSED
+        FETCH_MODULATE 32, %rdi
+        RESTORE_FUSED
         ret
 ROUTINE_END FTPOD32Loop
 
 ROUTINE GTPOD32Loop
-        SAVE    0
-        FETCH   32, %r15, %rdi, CHUNK_TEXELS
+        SAVE_FUSED
+        mov     %rdi, %r15
         LIGHT4  %r15, CHUNK_LIGHTS
-        MODULATE %r15
-        RESTORE 0
+        FETCH_MODULATE 32, %r15
+        RESTORE_FUSED
         ret
 ROUTINE_END GTPOD32Loop
 
 // 32-bit texels, blended.
 
 ROUTINE NTPTD32Loop
-        SAVE    1
-        FETCH   32, %r15, %rdi, CHUNK_SPAN
-        BLEND   %r15, CHUNK_SPAN
-        RESTORE 1
+        SAVE_FUSED
+        FETCH_BLEND 32, %rdi
+        RESTORE_FUSED
         ret
 ROUTINE_END NTPTD32Loop
 
 ROUTINE FTPTD32Loop
-        SAVE    1
-        FETCH   32, %r15, %rdi, CHUNK_TEXELS
-        MODULATE_BLEND %r15
-        RESTORE 1
+        SAVE_FUSED
+        FETCH_MODULATE_BLEND %rdi
+        RESTORE_FUSED
         ret
 ROUTINE_END FTPTD32Loop
 
 ROUTINE GTPTD32Loop
-        SAVE    1
-        FETCH   32, %r15, %rdi, CHUNK_TEXELS
+        SAVE_FUSED
+        mov     %rdi, %r15
         LIGHT4  %r15, CHUNK_LIGHTS
-        MODULATE_BLEND %r15
-        RESTORE 1
+        FETCH_MODULATE_BLEND %r15
+        RESTORE_FUSED
         ret
 ROUTINE_END GTPTD32Loop
 
