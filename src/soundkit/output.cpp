@@ -1,6 +1,8 @@
 #include "output.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,16 +40,27 @@ void writeWavHeader(std::FILE* file, int rate, std::uint32_t dataBytes) {
 
 }  // namespace
 
+// The sound libraries under SDL report every device they fail to find on stderr; a probe that
+// finds none is not an error, so their messages are kept off the console meanwhile.
 bool audioAvailable() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec want{};
-  want.freq = 44100;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (device != 0) SDL_CloseAudioDevice(device);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  std::fflush(stderr);
+  int savedStderr = dup(STDERR_FILENO);
+  int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (savedStderr >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  SDL_AudioDeviceID device = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device != 0) SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  if (savedStderr >= 0 && nowhere >= 0) dup2(savedStderr, STDERR_FILENO);
+  if (nowhere >= 0) ::close(nowhere);
+  if (savedStderr >= 0) ::close(savedStderr);
   return device != 0;
 }
 
