@@ -64,14 +64,17 @@ void report(benchmark::State& state) {
       evaluations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void vectorTracks(benchmark::State& state, kfrTrackType type) {
+// Evaluates every track of one type at each time step, through the track's evaluator for `Out`.
+template <typename Out>
+void evaluateTracks(benchmark::State& state, kfrTrackType type,
+                    void (kfrTrack::*evaluate)(double, double, Out*)) {
   Tracks tracks = makeTracks(type);
   for (auto _ : state) {
     for (int step = 0; step < timeSteps; ++step) {
       double time = timeAt(step);
       for (auto& track : tracks) {
-        mthVector out;
-        track->evaluateVector(time, secondsPerFrame, &out);
+        Out out;
+        ((*track).*evaluate)(time, secondsPerFrame, &out);
         benchmark::DoNotOptimize(out);
       }
     }
@@ -79,22 +82,10 @@ void vectorTracks(benchmark::State& state, kfrTrackType type) {
   report(state);
 }
 
-void BM_PositionTracks(benchmark::State& state) { vectorTracks(state, trkPosition); }
-void BM_ScaleTracks(benchmark::State& state) { vectorTracks(state, trkScale); }
-
+void BM_PositionTracks(benchmark::State& state) { evaluateTracks(state, trkPosition, &kfrTrack::evaluateVector); }
+void BM_ScaleTracks(benchmark::State& state) { evaluateTracks(state, trkScale, &kfrTrack::evaluateVector); }
 void BM_RotationTracks(benchmark::State& state) {
-  Tracks tracks = makeTracks(trkRotation);
-  for (auto _ : state) {
-    for (int step = 0; step < timeSteps; ++step) {
-      double time = timeAt(step);
-      for (auto& track : tracks) {
-        mthQuaternion out;
-        track->evaluateQuaternion(time, secondsPerFrame, &out);
-        benchmark::DoNotOptimize(out);
-      }
-    }
-  }
-  report(state);
+  evaluateTracks(state, trkRotation, &kfrTrack::evaluateQuaternion);
 }
 
 BENCHMARK(BM_PositionTracks)->Unit(benchmark::kMillisecond);

@@ -314,16 +314,19 @@ bool composeCredits(CComposer& song) {
          song.lead(kCreditsBar + 24, kVerseMelody, 46) && song.lead(kCreditsBar + 32, "E5/16 D5/8 r/8", 42);
 }
 
-// The break under the title picture: no drums, a bell over the verse chords.
-bool composeTitle(CComposer& song) {
-  for (int bar = kTitleBar; bar < kBumpBar; ++bar) {
-    const SChord& chord = chordOf(kVerse, bar - kTitleBar);
+// A break without drums: pads and held bass under a bell tune, from `first` up to `end`.
+bool composeBellBreak(CComposer& song, int first, int end, const CProgression& section, const char* bells) {
+  for (int bar = first; bar < end; ++bar) {
+    const SChord& chord = chordOf(section, bar - first);
     song.pads(bar, chord, 30);
     song.bassHold(bar, chord, 36);
   }
-  song.crash(kTitleBar, 30);
-  return song.melody(kTitleBar, chBell, iBell, kTitleBells, 40);
+  song.crash(first, 30);
+  return song.melody(first, chBell, iBell, bells, 40);
 }
+
+// The break under the title picture: a bell over the verse chords.
+bool composeTitle(CComposer& song) { return composeBellBreak(song, kTitleBar, kBumpBar, kVerse, kTitleBells); }
 
 // Half time for the bump map: kick and snare every other beat, the bass syncopated.
 bool composeBump(CComposer& song) {
@@ -369,14 +372,9 @@ bool composeFlower(CComposer& song) {
          song.melody(kFlowerBar + 20, chBell, iBell, kChorusBells, 40) && song.lead(kFlowerBar + 24, kChorusMelody, 48);
 }
 
+// The break under the flower picture: a bell over the home chords.
 bool composeFlowerPicture(CComposer& song) {
-  for (int bar = kFlowerPictureBar; bar < kCityBar; ++bar) {
-    const SChord& chord = chordOf(kHome, bar - kFlowerPictureBar);
-    song.pads(bar, chord, 30);
-    song.bassHold(bar, chord, 36);
-  }
-  song.crash(kFlowerPictureBar, 30);
-  return song.melody(kFlowerPictureBar, chBell, iBell, kHomeBells, 40);
+  return composeBellBreak(song, kFlowerPictureBar, kCityBar, kHome, kHomeBells);
 }
 
 // The city drives on sixteenths over the descending minor cadence.
