@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/core/spanloops.h"
 
 uint32_t texelBuffer[16];
@@ -23,10 +25,6 @@ constexpr double toFixed16 = 103079215104.0;     // 1.5 * 2^36: 16.16
 constexpr double toFixed32 = 1572864.0;          // 1.5 * 2^20: 0.32, exact while below 2^19
 
 uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
-
-uint32_t texelCoordinate(double t) { return lowWord(t + toFixed32); }
-
-int32_t colorChannel(double c) { return static_cast<int32_t>(lowWord(c + toFixed16)); }
 
 // 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.
 double limitChannel(double c) { return std::min(254.0, std::max(1.0, c)); }
@@ -133,134 +131,150 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
   for (; y < clipTop; ++y) {
     if (!walk.step(right) || !walk.step(left)) return;
   }
-  if (y >= clipBottom) return;
+  // Read once per call: the spans' stores cannot change them.
+  const int left0 = clipLeft, right0 = clipRight, bottom0 = clipBottom;
+  const ptrdiff_t pitch = targetPitch;
+  if (y >= bottom0) return;
   span.startRows(y);
-  for (; y < clipBottom; ++y) {
-    int xs = std::max(ceil16(left.x), clipLeft);
-    int xe = std::min(ceil16(right.x), clipRight);
-    if (xs < xe) span.draw(targetBuffer + static_cast<ptrdiff_t>(y) * targetPitch, xs, xe);
+  uint32_t* row = targetBuffer + static_cast<ptrdiff_t>(y) * pitch;
+  for (; y < bottom0; ++y, row += pitch) {
+    int xs = std::max(ceil16(left.x), left0);
+    int xe = std::min(ceil16(right.x), right0);
+    if (xs < xe) span.draw(row, xs, xe);
     span.nextRow();
     if (!walk.step(right) || !walk.step(left)) return;
   }
 }
 
-// One attribute plane along the current scan line: a * X + row, X being x - centerX.
-struct SPlaneRow {
-  void start(const SScreenPlane& plane, double centerY, int y) {
-    a = plane.a;
-    row = plane.c + plane.b * (centerY - y);
-    step = -plane.b;
-  }
-  double at(double x) const { return a * x + row; }
+// Two doubles side by side: two attribute planes evaluated at once (u and v, red and green), or one
+// plane at the two ends of a chunk. Lane by lane the arithmetic is that of plain doubles.
+using SPair = __m128d;
 
-  double a = 0;
-  double row = 0;
-  double step = 0;
+SPair pairOf(double low, double high) { return _mm_set_pd(high, low); }
+SPair both(double value) { return _mm_set1_pd(value); }
+SPair lowOf(SPair p) { return _mm_unpacklo_pd(p, p); }
+SPair highOf(SPair p) { return _mm_unpackhi_pd(p, p); }
+
+// limitChannel lane by lane: maxpd gives its second operand for a NaN.
+SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, both(1.0)), both(254.0)); }
+
+// The low words of value + magic in both lanes (see toFixed0), as two 32-bit integers.
+__m128i fixedPair(SPair value, double magic) {
+  return _mm_shuffle_epi32(_mm_castpd_si128(_mm_add_pd(value, both(magic))), 0x08);
+}
+
+void storePair(void* to, __m128i words) { _mm_storel_epi64(static_cast<__m128i*>(to), words); }
+
+int32_t firstWord(__m128i words) { return _mm_cvtsi128_si32(words); }
+int32_t secondWord(__m128i words) { return _mm_cvtsi128_si32(_mm_srli_epi64(words, 32)); }
+
+// Planes along the current scan line: a * X + row, X being x - centerX.
+struct SPlanePair {
+  void start(const SScreenPlane& low, const SScreenPlane& high, double centerY, int y) {
+    a = pairOf(low.a, high.a);
+    SPair b = pairOf(low.b, high.b);
+    row = _mm_add_pd(pairOf(low.c, high.c), _mm_mul_pd(b, both(centerY - y)));
+    step = _mm_xor_pd(b, both(-0.0));
+  }
+  void nextRow() { row = _mm_add_pd(row, step); }
+  SPair at(SPair x) const { return _mm_add_pd(_mm_mul_pd(a, x), row); }
+
+  SPair a, row, step;
 };
 
 // Spans of the types that interpolate u and v, or the colour channels, or both: each boundary's
-// values are the planes divided by invZ there, the pixels between two boundaries linear.
+// values are the planes divided by invZ there, the pixels between two boundaries linear. invZ and
+// blue sit in both lanes of their pairs, so that the first chunk evaluates both its ends at once;
+// u with v and red with green share one pair.
 template <bool kTextured, bool kGouraud>
 class SInterpolatedSpan {
  public:
   SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop) : parm(parm), loop(loop) {}
 
   void startRows(int y) {
-    invZ.start(parm.invZ, parm.centerY, y);
-    if constexpr (kTextured) {
-      u.start(parm.uOverZ, parm.centerY, y);
-      v.start(parm.vOverZ, parm.centerY, y);
-    }
+    invZ.start(parm.invZ, parm.invZ, parm.centerY, y);
+    if constexpr (kTextured) uv.start(parm.uOverZ, parm.vOverZ, parm.centerY, y);
     if constexpr (kGouraud) {
-      r.start(parm.rOverZ, parm.centerY, y);
-      g.start(parm.gOverZ, parm.centerY, y);
-      b.start(parm.bOverZ, parm.centerY, y);
+      rg.start(parm.rOverZ, parm.gOverZ, parm.centerY, y);
+      b.start(parm.bOverZ, parm.bOverZ, parm.centerY, y);
     }
   }
 
   void nextRow() {
-    invZ.row += invZ.step;
-    if constexpr (kTextured) {
-      u.row += u.step;
-      v.row += v.step;
-    }
+    invZ.nextRow();
+    if constexpr (kTextured) uv.nextRow();
     if constexpr (kGouraud) {
-      r.row += r.step;
-      g.row += g.step;
-      b.row += b.step;
+      rg.nextRow();
+      b.nextRow();
     }
   }
 
   void draw(uint32_t* row, int xs, int xe) {
     int length = (xe - xs) & 15;
     if (length == 0) length = 16;
-    double start = xs - parm.centerX;
-    double z = 1.0 / invZ.at(start);
-    double uStart = 0, vStart = 0, rStart = 0, gStart = 0, bStart = 0;
+    int xEnd = xs + length;
+    // The first chunk: both ends divided by one instruction.
+    SPair ends = pairOf(xs - parm.centerX, xEnd - parm.centerX);
+    SPair z = _mm_div_pd(both(1.0), invZ.at(ends));
+    SPair start = lowOf(ends), end = highOf(ends);
+    SPair zStart = lowOf(z), zEnd = highOf(z);
+    SPair scale = both(reciprocalTable[length]);
+    spanChunk.dest = row + xs;
+    spanChunk.count = length;
+    SPair uvEnd = _mm_setzero_pd();
     if constexpr (kTextured) {
-      uStart = u.at(start) * z;
-      vStart = v.at(start) * z;
-    }
-    if constexpr (kGouraud) {
-      rStart = limitChannel(r.at(start) * z);
-      gStart = limitChannel(g.at(start) * z);
-      bStart = limitChannel(b.at(start) * z);
+      SPair uvStart = _mm_mul_pd(uv.at(start), zStart);
+      uvEnd = _mm_mul_pd(uv.at(end), zEnd);
+      storePair(&spanChunk.u, fixedPair(uvStart, toFixed32));
+      storePair(&spanChunk.du, fixedPair(_mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale), toFixed32));
     }
     int32_t rFixed = 0, gFixed = 0, bFixed = 0;
-    int x = xs;
-    z = 1.0 / invZ.at((xs + length) - parm.centerX);
-    for (bool first = true;; first = false) {
-      int xEnd = x + length;
-      if (xEnd < xe) spanChunk.aheadReciprocal = 1.0 / invZ.at((xEnd + 16) - parm.centerX);
-      double end = xEnd - parm.centerX;
-      spanChunk.dest = row + x;
-      spanChunk.count = length;
+    if constexpr (kGouraud) {
+      // Both ends limited as doubles; the end's conversion starts the next chunk.
+      SPair rgStart = limitChannels(_mm_mul_pd(rg.at(start), zStart));
+      SPair rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
+      SPair blue = limitChannels(_mm_mul_pd(b.at(ends), z));
+      storePair(&spanChunk.r, fixedPair(rgStart, toFixed16));
+      storePair(&spanChunk.dr, fixedPair(_mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale), toFixed16));
+      __m128i blueFixed = fixedPair(blue, toFixed16);
+      spanChunk.b = firstWord(blueFixed);
+      spanChunk.db = firstWord(fixedPair(_mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), toFixed16));
+      __m128i rgEndFixed = fixedPair(rgEnd, toFixed16);
+      rFixed = firstWord(rgEndFixed);
+      gFixed = secondWord(rgEndFixed);
+      bFixed = secondWord(blueFixed);
+    }
+    for (;;) {
+      bool more = xEnd < xe;
+      if (more) spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(both((xEnd + 16) - parm.centerX)));
+      loop(&spanChunk);
+      if (!more) return;
+      // The next chunk of 16, from the exact values at the previous end.
+      SPair next = both((xEnd + 16) - parm.centerX);
+      SPair zNext = both(spanChunk.aheadReciprocal);
+      spanChunk.dest = row + xEnd;
+      spanChunk.count = 16;
       if constexpr (kTextured) {
-        double uEnd = u.at(end) * z;
-        double vEnd = v.at(end) * z;
-        double scale = first ? reciprocalTable[length] : 0.0625;
-        spanChunk.u = texelCoordinate(uStart);
-        spanChunk.du = texelCoordinate((uEnd - uStart) * scale);
-        spanChunk.v = texelCoordinate(vStart);
-        spanChunk.dv = texelCoordinate((vEnd - vStart) * scale);
-        uStart = uEnd;
-        vStart = vEnd;
+        SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
+        storePair(&spanChunk.u, fixedPair(uvEnd, toFixed32));
+        storePair(&spanChunk.du, fixedPair(_mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), both(0.0625)), toFixed32));
+        uvEnd = uvNext;
       }
       if constexpr (kGouraud) {
-        if (first) {
-          // Both ends limited as doubles; the end's conversion starts the next chunk.
-          double rEnd = limitChannel(r.at(end) * z);
-          double gEnd = limitChannel(g.at(end) * z);
-          double bEnd = limitChannel(b.at(end) * z);
-          double scale = reciprocalTable[length];
-          spanChunk.r = colorChannel(rStart);
-          spanChunk.dr = colorChannel((rEnd - rStart) * scale);
-          spanChunk.g = colorChannel(gStart);
-          spanChunk.dg = colorChannel((gEnd - gStart) * scale);
-          spanChunk.b = colorChannel(bStart);
-          spanChunk.db = colorChannel((bEnd - bStart) * scale);
-          rFixed = colorChannel(rEnd);
-          gFixed = colorChannel(gEnd);
-          bFixed = colorChannel(bEnd);
-        } else {
-          nextChannel(spanChunk.r, spanChunk.dr, rFixed, r.at(end) * z);
-          nextChannel(spanChunk.g, spanChunk.dg, gFixed, g.at(end) * z);
-          nextChannel(spanChunk.b, spanChunk.db, bFixed, b.at(end) * z);
-        }
+        __m128i rgNext = fixedPair(_mm_mul_pd(rg.at(next), zNext), toFixed16);
+        nextChannel(spanChunk.r, spanChunk.dr, rFixed, firstWord(rgNext));
+        nextChannel(spanChunk.g, spanChunk.dg, gFixed, secondWord(rgNext));
+        nextChannel(spanChunk.b, spanChunk.db, bFixed, firstWord(fixedPair(_mm_mul_pd(b.at(next), zNext), toFixed16)));
       }
-      loop(&spanChunk);
-      if (xEnd >= xe) return;
-      x = xEnd;
-      length = 16;
-      z = spanChunk.aheadReciprocal;
+      xEnd += 16;
     }
   }
 
  private:
   // A chunk of 16 after the first: from the previous end to this end, limited after conversion,
   // stepped by a 16th of the difference rounded towards minus infinity.
-  static void nextChannel(int32_t& start, int32_t& step, int32_t& fixed, double end) {
-    int32_t endFixed = limitFixedChannel(colorChannel(end));
+  static void nextChannel(int32_t& start, int32_t& step, int32_t& fixed, int32_t end) {
+    int32_t endFixed = limitFixedChannel(end);
     start = fixed;
     step = (endFixed - fixed) >> 4;
     fixed = endFixed;
@@ -268,7 +282,7 @@ class SInterpolatedSpan {
 
   const SPolyParm& parm;
   SSpanLoop loop;
-  SPlaneRow invZ, u, v, r, g, b;
+  SPlanePair invZ, uv, rg, b;
 };
 
 template <bool kTextured, bool kGouraud>

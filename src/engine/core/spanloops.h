@@ -12,14 +12,14 @@
 #define CHUNK_SHADE 32
 #define CHUNK_COUNT 40
 #define CHUNK_U 44
-#define CHUNK_DU 48
-#define CHUNK_V 52
+#define CHUNK_V 48
+#define CHUNK_DU 52
 #define CHUNK_DV 56
 #define CHUNK_R 60
-#define CHUNK_DR 64
-#define CHUNK_G 68
-#define CHUNK_DG 72
-#define CHUNK_B 76
+#define CHUNK_G 64
+#define CHUNK_B 68
+#define CHUNK_DR 72
+#define CHUNK_DG 76
 #define CHUNK_DB 80
 
 #ifndef __ASSEMBLER__
@@ -28,7 +28,8 @@
 #include <cstdint>
 
 // One chunk: count pixels from dest on. u and v are 0.32 (they wrap), the colour channels 16.16
-// and within 1.0 .. 254.0 give or take the steps' rounding; each pixel adds the steps once.
+// and within 1.0 .. 254.0 give or take the steps' rounding; each pixel adds the steps once. The
+// values come in pairs (u and v, red and green, and their steps) so that each pair is one store.
 struct SSpanChunk {
   uint32_t* dest;
   uint32_t* texels;     // the texel buffer, 16 words
@@ -36,11 +37,10 @@ struct SSpanChunk {
   uint32_t* span;       // the span buffer, 1024 words
   const uint8_t* shade; // the shade table
   int32_t count;
-  uint32_t u, du;
-  uint32_t v, dv;
-  int32_t r, dr;
-  int32_t g, dg;
-  int32_t b, db;
+  uint32_t u, v;
+  uint32_t du, dv;
+  int32_t r, g, b;
+  int32_t dr, dg, db;
   // Not read by the routines: the reciprocal of invZ at the end of the chunk after this one. Kept
   // where a routine could read it, so that it is stored, and its division issued, before the
   // routine runs beside it.
