@@ -5,13 +5,8 @@
 // perspective-correct, opaque and blended. The peer is skipped with a message where OSMesa is
 // missing. Counter time/pixel is the time per drawn pixel; the pixels are those the fillers draw.
 //
-// Instructions per pixel: run one benchmark under callgrind, e.g.
-//   valgrind --tool=callgrind --smc-check=all --vex-guest-chase=no --collect-atstart=no
-//     '--toggle-collect=*drawFrame*' bench/fillers_bench --benchmark_filter='Filler/NTPOD32Poly$'
-//     --benchmark_min_time=0.01
-// (drawFrame sits in an unnamed namespace: the pattern needs its wildcards) and divide the
-// collected instructions (inclusive, or of the filler's routine alone for its spans) by
-// iterations x pixels.
+// Instructions per pixel: bench/filler_instructions runs each filler's frame under callgrind and
+// splits the count into the pixel routine and the frame around it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
