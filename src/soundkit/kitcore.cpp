@@ -27,12 +27,13 @@ int readAll(const FileCalls& files, void* file, std::vector<unsigned char>& byte
     files.seek(file, 0, kSeekSet);
   }
   if (size <= 0) return errFileRead;
-  bytes.resize(static_cast<std::size_t>(size));
+  // The buffer grows with what arrives: a gzip file's size is its trailer's word, which can lie.
   int done = 0;
   while (done < size) {
     int before = 0, after = 0;
     files.tell(file, &before);
     int step = size - done < 65536 ? size - done : 65536;
+    bytes.resize(static_cast<std::size_t>(done + step));
     files.read(file, bytes.data() + done, step);
     files.tell(file, &after);
     if (after <= before) break;  // the stream ended early

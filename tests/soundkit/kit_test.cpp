@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -179,6 +180,29 @@ TYPED_TEST(SoundKit, PlaysThroughACacheOverAGzipFileWithSyncsAtTheirRows) {
   // About 8.4 refreshes a row: order 3 begins near refresh 3 * 16 * 8.4.
   EXPECT_NEAR(static_cast<double>(seen.size()), 3 * 16 * 8.4, 10);
   EXPECT_EQ(seen.back().sync, 0x37u);
+  EXPECT_EQ(TypeParam::stop(module), 1);
+}
+
+// A gzip trailer that claims 2 GB: the song still loads, without a buffer of the claimed size.
+TYPED_TEST(SoundKit, LoadsAGzipSongWhoseTrailerOverstatesItsSize) {
+  std::vector<unsigned char> packed = gzipped(writeXm(syncSong(2, {{0, 0x10}})));
+  for (int i = 1; i <= 4; ++i) packed[packed.size() - i] = i == 1 ? 0x7F : 0xFF;
+  TempDir temp;
+  temp.write("song.xm", packed);
+  std::string prefix = temp.path().string() + "/";
+  binfiledir dir(prefix.c_str());
+  binfile* file = dir.open("song.xm");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(file->getSize(), 0x7FFFFFFF);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  soundkit::Player* module = TypeParam::load(file);
+  getrusage(RUSAGE_SELF, &after);
+  delete file;
+  ASSERT_NE(module, nullptr) << TypeParam::message(TypeParam::lastError());
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes";
+  ASSERT_EQ(TypeParam::timer(), 1);
+  ASSERT_EQ(TypeParam::play(module), 1);
   EXPECT_EQ(TypeParam::stop(module), 1);
 }
 
