@@ -62,16 +62,21 @@ int zbinfile::open(binfile* sourceStream) {
   close();
   flags = readable | seekable;
   source = sourceStream;
-  if (source == nullptr) return 0;
+  // A failed open leaves the stream closed, with the source deleted: nothing half-made can be read.
+  auto fail = [this] {
+    close();
+    return 0;
+  };
+  if (source == nullptr) return fail();
 
   source->seekFromEnd(-4);
   unsigned char trailer[4] = {0, 0, 0, 0};
-  if (source->read(trailer, 4) <= 0) return 0;
+  if (source->read(trailer, 4) <= 0) return fail();
   size = static_cast<int>(trailer[0] | trailer[1] << 8 | trailer[2] << 16 | unsigned{trailer[3]} << 24);
   sourceSize = source->getSize();
 
   inflater = new (std::nothrow) z_stream{};
-  if (inflater == nullptr) return 0;
+  if (inflater == nullptr) return fail();
   zeroStreamRecord(inflater);
   position = 0;
   source->seek(0);
@@ -79,9 +84,9 @@ int zbinfile::open(binfile* sourceStream) {
   switch (checkGzipHeader(source)) {
     case 1:
       // An ISIZE beyond what an int can hold cannot be a stream size.
-      if (size < 0) return 0;
+      if (size < 0) return fail();
       passThrough = 0;
-      return startInflater() == Z_OK ? 1 : 0;
+      return startInflater() == Z_OK ? 1 : fail();
     case 2:
       size = sourceSize;
       passThrough = 1;
@@ -90,7 +95,7 @@ int zbinfile::open(binfile* sourceStream) {
       inflater = nullptr;
       return 1;
     default:
-      return 0;
+      return fail();
   }
 }
 

@@ -14,7 +14,8 @@ class zbinfile : public binfile {
   int write(const void* buffer, int length) override;
   int seek(int target) override;
 
-  // Takes ownership of the source in every case, also when it fails.
+  // Takes ownership of the source in every case: a failed open deletes it and leaves the stream
+  // closed.
   int open(binfile* sourceStream);
 
   binfile* source = nullptr;

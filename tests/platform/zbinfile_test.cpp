@@ -147,6 +147,31 @@ TEST(GzipStream, OpenRefusesEmptyAndBadHeaders) {
   delete one;
 }
 
+TEST(GzipStream, AFailedOpenLeavesTheStreamClosedAndHarmless) {
+  std::vector<unsigned char> badMethod = gzipMember({1, 2, 3});
+  badMethod[2] = 7;
+  struct {
+    const char* what;
+    MemoryStream* source;
+  } cases[] = {
+      {"no source", nullptr},
+      {"empty", new MemoryStream({})},
+      {"bad method", new MemoryStream(badMethod)},
+      {"ISIZE past INT_MAX", new MemoryStream(gzipMember({1, 2, 3}, 0, 0x80000000u))},
+  };
+  for (auto& c : cases) {
+    zbinfile stream;
+    EXPECT_EQ(stream.open(c.source), 0) << c.what;
+    EXPECT_EQ(stream.flags, 0) << c.what;
+    EXPECT_EQ(stream.source, nullptr) << c.what;
+    EXPECT_EQ(stream.inflater, nullptr) << c.what;
+    unsigned char bytes[4];
+    EXPECT_EQ(stream.read(bytes, 4), 0) << c.what;
+    EXPECT_EQ(stream.seek(2), 0) << c.what;
+    EXPECT_EQ(stream.getSize(), 0) << c.what;
+  }
+}
+
 TEST(GzipStream, SeeksClampAndBackwardSeeksReinflate) {
   std::vector<unsigned char> data = sampleData(20000);
   zbinfile stream;
