@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -12,11 +11,6 @@
 #include <vector>
 
 #include "platform/vidcolor.h"
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "%s code %d\n", message, code);
-  std::exit(-1);
-}
 
 namespace {
 

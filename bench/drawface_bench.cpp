@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -19,11 +18,6 @@
 #include "engine/core/raster.h"
 #include "engine/core/scene.h"
 #include "engine/core/texture.h"
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "%s code %d\n", message, code);
-  std::exit(-1);
-}
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <random>
@@ -27,11 +26,6 @@
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 #endif
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "%s code %d\n", message, code);
-  std::exit(-1);
-}
 
 namespace {
 

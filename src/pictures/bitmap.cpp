@@ -12,6 +12,7 @@
 #include "pictures/pixelconvert.h"
 #include "pictures/rescaler.h"
 #include "platform/binfile.h"
+#include "platform/vidcolor.h"
 
 namespace {
 
@@ -138,13 +139,13 @@ int CBitmap::setDepth(int depth) {
   auto* words = reinterpret_cast<std::uint32_t*>(pixels);
   auto* halfWords = reinterpret_cast<std::uint16_t*>(converted);
   if (from8) {
-    if (depth == 32) convert8To32(reinterpret_cast<std::uint32_t*>(converted), pixels, pixelCount, palette.entries);
+    if (depth == 32) convert8To32(converted, pixels, static_cast<unsigned>(pixelCount), palette.entries);
     if (depth == 16) convert8To16(halfWords, pixels, pixelCount, palette.entries);
     if (depth == 15) convert8To15(halfWords, pixels, pixelCount, palette.entries);
   } else if (depth == 16) {
-    convert32To16(halfWords, words, pixelCount);
+    convert32To16(halfWords, words, static_cast<unsigned>(pixelCount), nullptr);
   } else if (depth == 15) {
-    convert32To15(halfWords, words, pixelCount);
+    convert32To15(halfWords, words, static_cast<unsigned>(pixelCount), nullptr);
   } else {
     std::uint32_t newPalette[256];
     if (convert32To8(converted, words, pixelCount, newPalette, width, height) != 0) {
@@ -175,7 +176,7 @@ int CBitmap::resize(int newWidth, int newHeight) {
   if (bitsPerPixel == 8) {
     expanded.reset(allocatePixels(static_cast<std::size_t>(pixelCount) * 4));
     if (!expanded) return 1;
-    convert8To32(reinterpret_cast<std::uint32_t*>(expanded.get()), pixels, pixelCount, palette.entries);
+    convert8To32(expanded.get(), pixels, static_cast<unsigned>(pixelCount), palette.entries);
     source = expanded.get();
   }
   std::unique_ptr<unsigned char[]> result(allocatePixels(static_cast<std::size_t>(newCount) * 4));

@@ -21,30 +21,10 @@ std::uint16_t pack555(std::uint32_t pixel) {
 
 }  // namespace
 
-void convert8To32(std::uint32_t* target, const unsigned char* indices, int count, const CColor* palette) {
-  for (int i = 0; i < count; ++i) target[i] = paletteWord(palette[indices[i]]);
-}
-
 void convert8To16(std::uint16_t* target, const unsigned char* indices, int count, const CColor* palette) {
   for (int i = 0; i < count; ++i) target[i] = pack565(paletteWord(palette[indices[i]]));
 }
 
 void convert8To15(std::uint16_t* target, const unsigned char* indices, int count, const CColor* palette) {
   for (int i = 0; i < count; ++i) target[i] = pack555(paletteWord(palette[indices[i]]));
-}
-
-void convert32To24(unsigned char* target, const std::uint32_t* pixels, int count) {
-  for (int i = 0; i < count; ++i) {
-    target[3 * i] = static_cast<unsigned char>(pixels[i]);
-    target[3 * i + 1] = static_cast<unsigned char>(pixels[i] >> 8);
-    target[3 * i + 2] = static_cast<unsigned char>(pixels[i] >> 16);
-  }
-}
-
-void convert32To16(std::uint16_t* target, const std::uint32_t* pixels, int count) {
-  for (int i = 0; i < count; ++i) target[i] = pack565(pixels[i]);
-}
-
-void convert32To15(std::uint16_t* target, const std::uint32_t* pixels, int count) {
-  for (int i = 0; i < count; ++i) target[i] = pack555(pixels[i]);
 }

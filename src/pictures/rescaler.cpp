@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "pictures/pixelconvert.h"
 #include "pictures/quantizer.h"
+#include "platform/vidcolor.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ int convert32To8(unsigned char* indices, const std::uint32_t* pixels, int pixelC
                  int height) {
   auto triplets = allocate<unsigned char>(4 * static_cast<std::size_t>(pixelCount > 0 ? pixelCount : 1));
   if (!triplets) return 1;
-  convert32To24(triplets.get(), pixels, pixelCount);
+  convert32To24(triplets.get(), pixels, static_cast<unsigned>(pixelCount), nullptr);
   unsigned char planes[768];
   if (!quantizeColors(triplets.get(), indices, height, width, 256, 1, planes)) return 1;
   for (int k = 0; k < 256; ++k) {
