@@ -54,7 +54,10 @@ void dvkBounds::fit(dvkVertexList* vertices) {
   mthVector step(0, 0, 0);
   double best = 3.4e38;
   bool improved = true;
-  for (;;) {
+  // Meshes of the data set need under 3000 passes. Coordinates far beyond their neighbours (a
+  // damaged file) can shrink the radius a little each cycle for hours: the search then stops with
+  // the sphere it has, which still holds every vertex.
+  for (int passes = 0; passes < 20000; ++passes) {
     m += step;
     Farthest far = farthestFrom(vertices, m);
     // Only a strictly smaller radius counts: equal radii (all vertices at one point, or a

@@ -369,6 +369,22 @@ TEST(Bounds, FitEnclosesTheVerticesAndAlwaysEnds) {
   EXPECT_TRUE(std::isfinite(bounds.radius));
   EXPECT_TRUE(std::isfinite(bounds.centre.x));
 
+  // Positions of a damaged file, near 1e30 beside ones near 100: each cycle still shrinks the
+  // radius a little, for millions of cycles. The search gives up with the sphere it has.
+  const float far[9][3] = {{-24.2999992f, 25.1596794f, 17.8125362f},   {-76.5999985f, 44.2809868f, 79.4316025f},
+                           {75.6999969f, 1.10154259f, -73.2201996f},   {1.00000002e30f, 116.656464f, -9.89019569e29f},
+                           {-41.4000015f, 4.14580993e28f, -1.01841715e29f}, {47.2999992f, 95.4017258f, -26.0116348f},
+                           {60.2000008f, -17.1852131f, -61.3809509f},  {3.5999999f, 102.250191f, 7.81357002f},
+                           {-36.7000008f, 89.3500824f, 39.4010925f}};
+  dvkVertexList damaged;
+  for (const auto& p : far) damaged.add(new dvkVertex(mthVector(p[0], p[1], p[2])));
+  bounds.fit(&damaged);
+  for (uint32_t i = 0; i < damaged.count; ++i) {
+    mthVector d = damaged.items[i]->position - bounds.centre;
+    double distance = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+    ASSERT_LE(distance, bounds.radius * (1 + 1e-6)) << i;
+  }
+
   std::mt19937 random(3);
   std::uniform_real_distribution<float> coordinate(-100, 100);
   dvkVertexList cloud;
