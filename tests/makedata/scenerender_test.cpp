@@ -30,11 +30,6 @@
 #include "stagetiming.h"
 
 // The engine's start-up ends here when its fillers cannot be patched.
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "FatalError %s %d\n", message, code);
-  std::abort();
-}
-
 namespace {
 
 constexpr int kWidth = 320;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -14,11 +13,6 @@
 #include "pc/monitor.h"
 #include "pc/vbecard.h"
 #include "platform/vidcontrol.h"
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "%s code %d\n", message, code);
-  std::abort();
-}
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "engine/core/scene.h"
 #include "platform/binfilecache.h"
 #include "platform/binfiledir.h"
-#include "programhooks.h"
 #include "projectkit.h"
 #include "support/tempdir.h"
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,11 +17,6 @@
 #include "engine/core/raster.h"
 #include "engine/core/scene.h"
 #include "engine/core/texture.h"
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "FatalError %s %d\n", message, code);
-  std::abort();
-}
 
 namespace {
 

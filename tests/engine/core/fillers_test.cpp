@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -16,11 +14,6 @@
 
 #include "engine/core/raster.h"
 #include "engine/core/referencefiller.h"
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "FatalError %s %d\n", message, code);
-  std::abort();
-}
 
 namespace {
 

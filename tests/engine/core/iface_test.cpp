@@ -8,7 +8,6 @@
 #include "engine/core/camera.h"
 #include "engine/core/scene.h"
 #include "engine/core/vntd.h"
-#include "programhooks.h"
 #include "projectkit.h"
 
 using projectkit::ChunkWriter;

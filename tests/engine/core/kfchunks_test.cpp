@@ -14,7 +14,6 @@
 #include "engine/core/scene.h"
 #include "engine/keyframe/key.h"
 #include "engine/keyframe/track.h"
-#include "programhooks.h"
 #include "projectkit.h"
 
 using projectkit::ChunkWriter;

@@ -11,7 +11,6 @@
 #include "engine/core/matchunks.h"
 #include "engine/core/mesh.h"
 #include "engine/core/scene.h"
-#include "programhooks.h"
 #include "projectkit.h"
 #include "support/memorystream.h"
 

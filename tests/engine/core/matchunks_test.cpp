@@ -9,7 +9,6 @@
 #include "engine/core/light.h"
 #include "engine/core/material.h"
 #include "engine/core/scene.h"
-#include "programhooks.h"
 #include "projectkit.h"
 
 using projectkit::ChunkWriter;

@@ -9,7 +9,6 @@
 
 #include "engine/core/mesh.h"
 #include "engine/core/scene.h"
-#include "programhooks.h"
 #include "projectkit.h"
 
 using projectkit::ChunkWriter;

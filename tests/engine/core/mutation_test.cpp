@@ -9,7 +9,6 @@
 
 #include "engine/core/loader.h"
 #include "engine/core/scene.h"
-#include "programhooks.h"
 #include "projectkit.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "assimpkit.h"
 #include "engine/core/camera.h"
 #include "engine/keyframe/track.h"
-#include "programhooks.h"
 #include "projectkit.h"
 #include "support/tempdir.h"
 

@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/core/fillers.h"
 #include "engine/core/spanloops.h"
-
-void FatalError(const char* message, int code) {
-  std::fprintf(stderr, "FatalError %s %d\n", message, code);
-  std::abort();
-}
 
 namespace {
 
