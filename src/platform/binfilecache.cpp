@@ -48,15 +48,21 @@ void binfilecache::close() {
 
 int binfilecache::read(void* destination, int length) {
   if (!(flags & readable) || length <= 0) return 0;
-  auto* out = static_cast<unsigned char*>(destination);
-  // The typed reads ask for 1, 2 or 4 bytes from the buffer: keep that path short, without memcpy.
+  // The typed reads ask for 1, 2 or 4 bytes from the buffer: keep that path short, without memcpy
+  // and without the registers that the refill needs.
   if (length <= 4 && length <= held - cursor) [[likely]] {
+    auto* out = static_cast<unsigned char*>(destination);
     const unsigned char* in = buffer + cursor;
     for (int i = 0; i < length; ++i) out[i] = in[i];
     cursor += length;
     position = bufferStart + cursor;
     return length;
   }
+  return readThrough(destination, length);
+}
+
+int binfilecache::readThrough(void* destination, int length) {
+  auto* out = static_cast<unsigned char*>(destination);
   int first = length < held - cursor ? length : held - cursor;
   std::memcpy(out, buffer + cursor, first);
   cursor += first;

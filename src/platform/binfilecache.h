@@ -27,5 +27,7 @@ class binfilecache : public binfile {
   int innerPosition = 0;
 
  private:
+  // read beyond the buffered bytes: tops up or refills the buffer, or bypasses it.
+  [[gnu::noinline]] int readThrough(void* destination, int length);
   void seekInner(int offset);
 };
