@@ -67,44 +67,41 @@ void CPlane::dilate(int radius) {
   }
 }
 
-void CPlane::stamp(const CPlane& source, int x, int y) {
-  for (int sy = 0; sy < source.height(); ++sy) {
-    int ty = y + sy;
-    if (ty < 0 || ty >= height_) continue;
-    for (int sx = 0; sx < source.width(); ++sx) {
-      int tx = x + sx;
-      if (tx < 0 || tx >= width_) continue;
-      at(tx, ty) = std::max(at(tx, ty), source.at(sx, sy));
+namespace {
+
+// Calls visit(target x, target y, mask value) for each mask sample that lands inside a
+// width x height target when the mask's corner is put at (x, y).
+template <class Visit>
+void overlay(const CPlane& mask, int x, int y, int width, int height, Visit visit) {
+  for (int my = 0; my < mask.height(); ++my) {
+    int ty = y + my;
+    if (ty < 0 || ty >= height) continue;
+    for (int mx = 0; mx < mask.width(); ++mx) {
+      int tx = x + mx;
+      if (tx >= 0 && tx < width) visit(tx, ty, mask.at(mx, my));
     }
   }
+}
+
+}  // namespace
+
+void CPlane::stamp(const CPlane& source, int x, int y) {
+  overlay(source, x, y, width_, height_, [&](int tx, int ty, float value) { at(tx, ty) = std::max(at(tx, ty), value); });
 }
 
 CImage::CImage(int width, int height, const SColor& fill)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, fill) {}
 
 void CImage::paint(const CPlane& mask, int x, int y, const SColor& color, float strength) {
-  for (int my = 0; my < mask.height(); ++my) {
-    int ty = y + my;
-    if (ty < 0 || ty >= height_) continue;
-    for (int mx = 0; mx < mask.width(); ++mx) {
-      int tx = x + mx;
-      if (tx < 0 || tx >= width_) continue;
-      float amount = std::clamp(mask.at(mx, my) * strength, 0.0f, 1.0f);
-      if (amount > 0.0f) at(tx, ty) = mixColor(at(tx, ty), color, amount);
-    }
-  }
+  overlay(mask, x, y, width_, height_, [&](int tx, int ty, float value) {
+    float amount = std::clamp(value * strength, 0.0f, 1.0f);
+    if (amount > 0.0f) at(tx, ty) = mixColor(at(tx, ty), color, amount);
+  });
 }
 
 void CImage::glow(const CPlane& mask, int x, int y, const SColor& color) {
-  for (int my = 0; my < mask.height(); ++my) {
-    int ty = y + my;
-    if (ty < 0 || ty >= height_) continue;
-    for (int mx = 0; mx < mask.width(); ++mx) {
-      int tx = x + mx;
-      if (tx < 0 || tx >= width_) continue;
-      at(tx, ty) = addColor(at(tx, ty), scaleColor(color, mask.at(mx, my)));
-    }
-  }
+  overlay(mask, x, y, width_, height_,
+          [&](int tx, int ty, float value) { at(tx, ty) = addColor(at(tx, ty), scaleColor(color, value)); });
 }
 
 uint8_t channelByte(float value) {

@@ -246,11 +246,12 @@ class SInterpolatedSpan {
     }
     for (;;) {
       bool more = xEnd < xe;
-      if (more) spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(both((xEnd + 16) - parm.centerX)));
+      // The end of the next chunk: its division is issued before this chunk's pixels.
+      SPair next = both((xEnd + 16) - parm.centerX);
+      if (more) spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
       loop(&spanChunk);
       if (!more) return;
       // The next chunk of 16, from the exact values at the previous end.
-      SPair next = both((xEnd + 16) - parm.centerX);
       SPair zNext = both(spanChunk.aheadReciprocal);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
