@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/draw.h"
-#include "engine/core/geometry.h"
-#include "engine/core/material.h"
-#include "engine/core/raster.h"
-#include "engine/core/scene.h"
-#include "engine/core/texture.h"
+#include "engine/geometry/geometry.h"
+#include "engine/material/material.h"
+#include "engine/material/texture.h"
+#include "engine/raster/raster.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/draw.h"
+#include "engine/scene/scene.h"
 
 namespace {
 

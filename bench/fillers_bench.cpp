@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/fillers.h"
-#include "engine/core/raster.h"
-#include "engine/core/referencefiller.h"
+#include "engine/raster/fillers.h"
+#include "engine/raster/raster.h"
+#include "engine/raster/referencefiller.h"
 
 #ifdef VDEMO_HAVE_OSMESA
 #include <GL/gl.h>

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "demo/textures.h"
-#include "engine/core/chunkwriter.h"
 #include "engine/core/iface.h"
-#include "engine/core/scene.h"
+#include "engine/loader/chunkwriter.h"
+#include "engine/scene/scene.h"
 #include "platform/binfilecache.h"
 #include "platform/binfiledir.h"
 #include "support/memorystream.h"

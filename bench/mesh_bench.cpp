@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/containers/balist.h"
-#include "engine/core/camera.h"
-#include "engine/core/light.h"
-#include "engine/core/material.h"
-#include "engine/core/mesh.h"
+#include "engine/material/material.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/mesh.h"
 
 namespace {
 

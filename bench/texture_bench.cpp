@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/core/texture.h"
+#include "engine/material/texture.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <set>
 
 #include "datafile.h"
-#include "engine/core/draw.h"
 #include "engine/core/iface.h"
-#include "engine/core/material.h"
-#include "engine/core/raster.h"
-#include "engine/core/scene.h"
+#include "engine/material/material.h"
+#include "engine/raster/raster.h"
+#include "engine/scene/draw.h"
+#include "engine/scene/scene.h"
 #include "pictures/bitmap.h"
 #include "platform/binfilecache.h"
 #include "platform/binfiledir.h"
@@ -282,7 +282,7 @@ TEST(SceneRender, DrawsEveryPolyTypeTheShowCan) {
 #else
 
 TEST(SceneRender, WaitsForTheEnginesProjectLoader) {
-  GTEST_SKIP() << "the engine's project loader (src/engine/core/loader.h) is not in the tree yet";
+  GTEST_SKIP() << "the engine's project loader (src/engine/loader/loader.h) is not in the tree yet";
 }
 
 #endif

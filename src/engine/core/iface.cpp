@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "engine/core/loader.h"
-#include "engine/core/scene.h"
+#include "engine/loader/loader.h"
+#include "engine/scene/scene.h"
 
 dvkSceneHandle::dvkSceneHandle(const char* sceneName, dvkTextureLoader loader)
     : scene(new (std::nothrow) dvkScene(sceneName, loader)) {}

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/core/texloader.h"
+#include "engine/material/texloader.h"
 
 class binfile;
 class dvkScene;

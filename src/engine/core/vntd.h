@@ -2,4 +2,4 @@
 #pragma once
 
 #include "engine/core/iface.h"
-#include "engine/core/texloader.h"
+#include "engine/material/texloader.h"

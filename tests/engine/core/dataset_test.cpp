@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "assimpkit.h"
 #include "engine/core/iface.h"
-#include "engine/core/scene.h"
+#include "engine/loader/assimpkit.h"
+#include "engine/loader/projectkit.h"
+#include "engine/scene/scene.h"
 #include "platform/binfilecache.h"
 #include "platform/binfiledir.h"
-#include "projectkit.h"
 #include "support/tempdir.h"
 
 namespace {

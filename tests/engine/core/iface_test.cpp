@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/camera.h"
-#include "engine/core/scene.h"
 #include "engine/core/vntd.h"
-#include "projectkit.h"
+#include "engine/loader/projectkit.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/scene.h"
 
 using projectkit::ChunkWriter;
 

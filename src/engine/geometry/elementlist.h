@@ -1,0 +1,46 @@
+// The four element lists of a mesh and the passes the mesh runs over them every frame.
+// Each list owns its elements; a pass walks the list's cursor in index order.
+#pragma once
+
+#include "engine/containers/array.h"
+#include "engine/geometry/frustum.h"
+#include "engine/geometry/geometry.h"
+#include "engine/math/matrix.h"
+
+class dvkVertexList : public bsTIteratedArray<dvkVertex> {
+ public:
+  ~dvkVertexList() override = default;
+
+  // eye = position x m, for every vertex.
+  void transform(const mthMatrix& m);
+  void clearFlags();
+  // Outcodes against the frustum's planes, which must be in object space. A vertex up to
+  // 0.0001 behind a plane still counts as inside it.
+  void classify(const dvkFrustum& frustum);
+};
+
+class dvkFaceList : public bsTIteratedArray<dvkFace> {
+ public:
+  ~dvkFaceList() override = default;
+
+  // The face normal and the three corner normals of every face not culled, each normal
+  // once per frame; m must be a pure rotation (no translation, unit rows).
+  void transformNormals(const mthMatrix& m);
+  void clearFrame();
+  // Culls a face when its three vertices lie outside one common plane.
+  void cullOutside();
+};
+
+class dvkNormalList : public bsTIteratedArray<dvkNormal> {
+ public:
+  ~dvkNormalList() override = default;
+
+  void clearFlags();
+};
+
+class dvkNodeList : public bsTIteratedArray<dvkNode> {
+ public:
+  ~dvkNodeList() override = default;
+
+  void clearFrame();
+};

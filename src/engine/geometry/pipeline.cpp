@@ -1,0 +1,137 @@
+#include "engine/geometry/pipeline.h"
+
+void dvkPipeline::add(dvkFace* face) {
+  if (tail == nullptr) {
+    face->next = face;
+  } else {
+    face->next = tail->next;
+    tail->next = face;
+  }
+  tail = face;
+  ++count;
+}
+
+dvkFace* dvkPipeline::next() {
+  dvkFace* face = cursor;
+  if (face == nullptr) return nullptr;
+  cursor = face->next;
+  if (cursor == tail->next) cursor = nullptr;
+  return face;
+}
+
+namespace {
+
+// One tape of the sort: a null-ended run list, walked only by its count.
+struct dvkTape {
+  dvkFace* head = nullptr;
+  dvkFace* tail = nullptr;
+  int count = 0;
+
+  dvkFace* pop() {
+    dvkFace* face = head;
+    head = face->next;
+    --count;
+    return face;
+  }
+
+  void append(dvkFace* face) {
+    if (count == 0)
+      head = face;
+    else
+      tail->next = face;
+    tail = face;
+    ++count;
+  }
+};
+
+// One run pair of length `run` from a and b; equal depths go to a.
+void mergeRuns(dvkTape& a, dvkTape& b, dvkTape& destination, int run) {
+  int quotaA = run, quotaB = run;
+  for (;;) {
+    bool fromA = quotaA > 0 && a.count > 0;
+    bool fromB = quotaB > 0 && b.count > 0;
+    if (fromA && fromB) fromA = a.head->depth >= b.head->depth;
+    if (fromA) {
+      destination.append(a.pop());
+      --quotaA;
+    } else if (fromB) {
+      destination.append(b.pop());
+      --quotaB;
+    } else {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void dvkPipeline::sort() {
+  if (count <= 1) return;
+  dvkTape tapes[4];
+  // Every face a run of one; each tape takes its faces at the front, so in reverse.
+  dvkFace* face = tail->next;
+  for (int k = 0; k < count; ++k) {
+    dvkFace* following = face->next;
+    dvkTape& tape = tapes[k % 2];
+    face->next = tape.head;
+    tape.head = face;
+    if (tape.count == 0) tape.tail = face;
+    ++tape.count;
+    face = following;
+  }
+  int source = 0;
+  for (int run = 1; tapes[source + 1].count != 0; run *= 2) {
+    int target = source ^ 2;
+    tapes[target] = dvkTape();
+    tapes[target + 1] = dvkTape();
+    dvkTape& a = tapes[source];
+    dvkTape& b = tapes[source + 1];
+    // The first destination never holds fewer faces than the second, so b runs dry with a;
+    // both are drained all the same, so that no face can be stranded.
+    for (int pair = 0; a.count != 0 || b.count != 0; ++pair)
+      mergeRuns(a, b, tapes[target + pair % 2], run);
+    source = target;
+  }
+  dvkTape& sorted = tapes[source];
+  sorted.tail->next = sorted.head;
+  tail = sorted.tail;
+}
+
+void dvkPipeline::merge(dvkPipeline* from) {
+  if (count == 0) {
+    tail = from->tail;
+    count = from->count;
+    from->tail = nullptr;
+    from->count = 0;
+    from->cursor = nullptr;
+    return;
+  }
+  if (from->count == 0) return;
+  dvkFace* a = tail->next;
+  dvkFace* b = from->tail->next;
+  dvkFace* fromTail = from->tail;
+  // Cut both circles open behind their tails.
+  tail->next = nullptr;
+  fromTail->next = nullptr;
+  cursor = nullptr;
+  count += from->count;
+  from->cursor = nullptr;
+  from->count = 0;
+  from->tail = nullptr;
+
+  dvkFace* head = nullptr;
+  dvkFace** link = &head;
+  while (a != nullptr && b != nullptr) {
+    dvkFace*& taken = a->depth <= b->depth ? b : a;
+    *link = taken;
+    link = &taken->next;
+    taken = taken->next;
+  }
+  if (a != nullptr) {
+    *link = a;  // the old tail stays the tail
+  } else {
+    *link = b;
+    tail = fromTail;
+  }
+  tail->next = head;
+}

@@ -1,0 +1,35 @@
+// A depth-ordered list of faces: circular, singly linked through the faces' own `next`, so
+// filling, sorting and merging only relink faces and never allocate. The faces belong to
+// their mesh; a face is in one pipeline at a time.
+#pragma once
+
+#include "engine/geometry/geometry.h"
+
+class dvkPipeline {
+ public:
+  dvkPipeline() = default;
+  dvkPipeline(const dvkPipeline&) = delete;
+  dvkPipeline& operator=(const dvkPipeline&) = delete;
+
+  // Forgets the faces; the cursor is left as it is.
+  void empty() {
+    tail = nullptr;
+    count = 0;
+  }
+  // Appends at the end: faces stay in arrival order.
+  void add(dvkFace* face);
+  void rewind() { cursor = tail != nullptr ? tail->next : nullptr; }
+  // The faces from the first to the last, then null.
+  dvkFace* next();
+
+  // Largest depth first. Equal depths keep the order the four-tape merge gives them: two
+  // equal faces stay in list order, three come out reversed.
+  void sort();
+  // Merges the sorted `from` into this sorted pipeline and empties `from`; of two equal
+  // depths the face of `from` comes first.
+  void merge(dvkPipeline* from);
+
+  dvkFace* tail = nullptr;  // tail->next is the first face
+  dvkFace* cursor = nullptr;
+  int count = 0;
+};

@@ -1,0 +1,496 @@
+#include "engine/raster/fillers.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "engine/raster/spanloops.h"
+
+uint32_t texelBuffer[16];
+uint32_t lightBuffer[16];
+uint32_t spanBuffer[1024];
+
+namespace {
+
+// The values of the chunk being drawn, read by the routines of spanloops.S. Its address goes to
+// every routine, so whatever is stored here is stored before the routine runs.
+SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Adding 1.5 * 2^k puts the value's bits at a fixed place in the mantissa, rounded to nearest:
+// the low word of the sum is the value times 2^(52 - k), modulo 2^32.
+constexpr double toFixed0 = 6755399441055744.0;  // 1.5 * 2^52: integers
+constexpr double toFixed16 = 103079215104.0;     // 1.5 * 2^36: 16.16
+constexpr double toFixed32 = 1572864.0;          // 1.5 * 2^20: 0.32, exact while below 2^19
+
+uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
+
+// 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.
+double limitChannel(double c) { return std::min(254.0, std::max(1.0, c)); }
+
+int32_t limitFixedChannel(int32_t c) { return std::clamp<int32_t>(c, 0x10000, 0xFE0000); }
+
+// A double read through the low word of its bits, as the flat fillers keep their channels.
+struct _dint {
+  double d;
+  int32_t low() const { return static_cast<int32_t>(lowWord(d)); }
+};
+
+// The flat light word: each channel limited to 1 .. 254 and rounded to the nearest integer, ties
+// to even.
+uint32_t flatLightWord(const SPolyParm& parm, _dint& r, _dint& g, _dint& b) {
+  r.d = limitChannel(parm.rOverZ.a) + toFixed0;
+  g.d = limitChannel(parm.gOverZ.a) + toFixed0;
+  b.d = limitChannel(parm.bOverZ.a) + toFixed0;
+  return static_cast<uint32_t>(r.low()) * 65536 + static_cast<uint32_t>(g.low()) * 256 +
+         static_cast<uint32_t>(b.low());
+}
+
+// (v + 0xFFFF) >> 16: the first scan line or column at or after a 16.16 value. In 64 bits, so that
+// no coordinate overflows.
+int32_t ceil16(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 0xFFFF) >> 16); }
+
+struct SEdge {
+  int vertex;     // the end of the current segment
+  int direction;  // -1 walks the right edge, +1 the left
+  int lines;      // scan lines left on the segment
+  int32_t x;      // 16.16 on the current scan line
+  int32_t slope;  // 16.16 per scan line
+};
+
+class SPolygonWalk {
+ public:
+  SPolygonWalk(const SPolyParm& parm, int bottom) : points(parm.points), count(parm.numPoints), bottom(bottom) {}
+
+  // Moves the edge on to its next segment that covers a scan line; false when it reaches the
+  // bottom vertex first, which ends the polygon.
+  bool nextSegment(SEdge& edge) const {
+    for (;;) {
+      if (edge.vertex == bottom) return false;
+      const SPolyPoint& from = points[edge.vertex];
+      edge.vertex += edge.direction;
+      if (edge.vertex < 0) edge.vertex = count - 1;
+      if (edge.vertex == count) edge.vertex = 0;
+      const SPolyPoint& to = points[edge.vertex];
+      int32_t firstLine = ceil16(from.y);
+      int lines = ceil16(to.y) - firstLine;
+      if (lines <= 0) continue;
+      int64_t dx = static_cast<int64_t>(to.x) - from.x;
+      int64_t dy = static_cast<int64_t>(to.y) - from.y;
+      if (lines >= 2) {
+        edge.slope = static_cast<int32_t>(dx * 65536 / dy);
+      } else {
+        // A segment less than a line high: 2^30 / dy cannot overflow however small dy is.
+        int64_t q = (int64_t{1} << 30) / dy;
+        edge.slope = static_cast<int32_t>((dx * q) >> 14);
+      }
+      int64_t prestep = static_cast<int64_t>(firstLine) * 65536 - from.y;
+      edge.x = static_cast<int32_t>(static_cast<uint32_t>(from.x) + static_cast<uint32_t>((prestep * edge.slope) >> 16));
+      edge.lines = lines;
+      return true;
+    }
+  }
+
+  bool step(SEdge& edge) const {
+    if (--edge.lines > 0) {
+      edge.x = static_cast<int32_t>(static_cast<uint32_t>(edge.x) + static_cast<uint32_t>(edge.slope));
+      return true;
+    }
+    return nextSegment(edge);
+  }
+
+ private:
+  const SPolyPoint* points;
+  int count;
+  int bottom;
+};
+
+// Walks the polygon down the clip rectangle: span.startRows(y) at the first scan line inside it,
+// span.draw(row, xs, xe) for each non-empty span, span.nextRow() after every scan line.
+template <class Span>
+void walkPolygon(const SPolyParm& parm, Span& span) {
+  int count = parm.numPoints;
+  // The clipper hands over at most 12 vertices; a count past the 16 slots is not a polygon.
+  if (count > 16) return;
+  int top = 0;
+  int bottom = 0;
+  for (int i = 1; i < count; ++i) {
+    if (parm.points[i].y < parm.points[top].y) {
+      top = i;
+    } else if (parm.points[i].y > parm.points[bottom].y) {
+      bottom = i;
+    }
+  }
+  if (top == bottom) return;
+  SPolygonWalk walk(parm, bottom);
+  SEdge right = {top, -1, 0, 0, 0};
+  SEdge left = {top, 1, 0, 0, 0};
+  if (!walk.nextSegment(right) || !walk.nextSegment(left)) return;
+  int y = ceil16(parm.points[top].y);
+  for (; y < clipTop; ++y) {
+    if (!walk.step(right) || !walk.step(left)) return;
+  }
+  // Read once per call: the spans' stores cannot change them.
+  const int left0 = clipLeft, right0 = clipRight, bottom0 = clipBottom;
+  const ptrdiff_t pitch = targetPitch;
+  if (y >= bottom0) return;
+  span.startRows(y);
+  uint32_t* row = targetBuffer + static_cast<ptrdiff_t>(y) * pitch;
+  for (; y < bottom0; ++y, row += pitch) {
+    int xs = std::max(ceil16(left.x), left0);
+    int xe = std::min(ceil16(right.x), right0);
+    if (xs < xe) span.draw(row, xs, xe);
+    span.nextRow();
+    if (!walk.step(right) || !walk.step(left)) return;
+  }
+}
+
+// Two doubles side by side: two attribute planes evaluated at once (u and v, red and green), or one
+// plane at the two ends of a chunk. Lane by lane the arithmetic is that of plain doubles.
+using SPair = __m128d;
+
+SPair pairOf(double low, double high) { return _mm_set_pd(high, low); }
+SPair both(double value) { return _mm_set1_pd(value); }
+SPair lowOf(SPair p) { return _mm_unpacklo_pd(p, p); }
+SPair highOf(SPair p) { return _mm_unpackhi_pd(p, p); }
+
+// limitChannel lane by lane: maxpd gives its second operand for a NaN.
+SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, both(1.0)), both(254.0)); }
+
+// The low words of value + magic in both lanes (see toFixed0), as two 32-bit integers.
+__m128i fixedPair(SPair value, double magic) {
+  return _mm_shuffle_epi32(_mm_castpd_si128(_mm_add_pd(value, both(magic))), 0x08);
+}
+
+void storePair(void* to, __m128i words) { _mm_storel_epi64(static_cast<__m128i*>(to), words); }
+
+int32_t firstWord(__m128i words) { return _mm_cvtsi128_si32(words); }
+int32_t secondWord(__m128i words) { return _mm_cvtsi128_si32(_mm_srli_epi64(words, 32)); }
+
+// Planes along the current scan line: a * X + row, X being x - centerX.
+struct SPlanePair {
+  void start(const SScreenPlane& low, const SScreenPlane& high, double centerY, int y) {
+    a = pairOf(low.a, high.a);
+    SPair b = pairOf(low.b, high.b);
+    row = _mm_add_pd(pairOf(low.c, high.c), _mm_mul_pd(b, both(centerY - y)));
+    step = _mm_xor_pd(b, both(-0.0));
+  }
+  void nextRow() { row = _mm_add_pd(row, step); }
+  SPair at(SPair x) const { return _mm_add_pd(_mm_mul_pd(a, x), row); }
+
+  SPair a, row, step;
+};
+
+// Spans of the types that interpolate u and v, or the colour channels, or both: each boundary's
+// values are the planes divided by invZ there, the pixels between two boundaries linear. invZ and
+// blue sit in both lanes of their pairs, so that the first chunk evaluates both its ends at once;
+// u with v and red with green share one pair.
+template <bool kTextured, bool kGouraud>
+class SInterpolatedSpan {
+ public:
+  SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop) : parm(parm), loop(loop) {}
+
+  void startRows(int y) {
+    invZ.start(parm.invZ, parm.invZ, parm.centerY, y);
+    if constexpr (kTextured) uv.start(parm.uOverZ, parm.vOverZ, parm.centerY, y);
+    if constexpr (kGouraud) {
+      rg.start(parm.rOverZ, parm.gOverZ, parm.centerY, y);
+      b.start(parm.bOverZ, parm.bOverZ, parm.centerY, y);
+    }
+  }
+
+  void nextRow() {
+    invZ.nextRow();
+    if constexpr (kTextured) uv.nextRow();
+    if constexpr (kGouraud) {
+      rg.nextRow();
+      b.nextRow();
+    }
+  }
+
+  void draw(uint32_t* row, int xs, int xe) {
+    int length = (xe - xs) & 15;
+    if (length == 0) length = 16;
+    int xEnd = xs + length;
+    // The first chunk: both ends divided by one instruction.
+    SPair ends = pairOf(xs - parm.centerX, xEnd - parm.centerX);
+    SPair z = _mm_div_pd(both(1.0), invZ.at(ends));
+    SPair start = lowOf(ends), end = highOf(ends);
+    SPair zStart = lowOf(z), zEnd = highOf(z);
+    SPair scale = both(reciprocalTable[length]);
+    spanChunk.dest = row + xs;
+    spanChunk.count = length;
+    SPair uvEnd = _mm_setzero_pd();
+    if constexpr (kTextured) {
+      SPair uvStart = _mm_mul_pd(uv.at(start), zStart);
+      uvEnd = _mm_mul_pd(uv.at(end), zEnd);
+      storePair(&spanChunk.u, fixedPair(uvStart, toFixed32));
+      storePair(&spanChunk.du, fixedPair(_mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale), toFixed32));
+    }
+    int32_t rFixed = 0, gFixed = 0, bFixed = 0;
+    if constexpr (kGouraud) {
+      // Both ends limited as doubles; the end's conversion starts the next chunk.
+      SPair rgStart = limitChannels(_mm_mul_pd(rg.at(start), zStart));
+      SPair rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
+      SPair blue = limitChannels(_mm_mul_pd(b.at(ends), z));
+      storePair(&spanChunk.r, fixedPair(rgStart, toFixed16));
+      storePair(&spanChunk.dr, fixedPair(_mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale), toFixed16));
+      __m128i blueFixed = fixedPair(blue, toFixed16);
+      spanChunk.b = firstWord(blueFixed);
+      spanChunk.db = firstWord(fixedPair(_mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), toFixed16));
+      __m128i rgEndFixed = fixedPair(rgEnd, toFixed16);
+      rFixed = firstWord(rgEndFixed);
+      gFixed = secondWord(rgEndFixed);
+      bFixed = secondWord(blueFixed);
+    }
+    for (;;) {
+      bool more = xEnd < xe;
+      // The end of the next chunk: its division is issued before this chunk's pixels.
+      SPair next = both((xEnd + 16) - parm.centerX);
+      if (more) spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+      loop(&spanChunk);
+      if (!more) return;
+      // The next chunk of 16, from the exact values at the previous end.
+      SPair zNext = both(spanChunk.aheadReciprocal);
+      spanChunk.dest = row + xEnd;
+      spanChunk.count = 16;
+      if constexpr (kTextured) {
+        SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
+        storePair(&spanChunk.u, fixedPair(uvEnd, toFixed32));
+        storePair(&spanChunk.du, fixedPair(_mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), both(0.0625)), toFixed32));
+        uvEnd = uvNext;
+      }
+      if constexpr (kGouraud) {
+        __m128i rgNext = fixedPair(_mm_mul_pd(rg.at(next), zNext), toFixed16);
+        nextChannel(spanChunk.r, spanChunk.dr, rFixed, firstWord(rgNext));
+        nextChannel(spanChunk.g, spanChunk.dg, gFixed, secondWord(rgNext));
+        nextChannel(spanChunk.b, spanChunk.db, bFixed, firstWord(fixedPair(_mm_mul_pd(b.at(next), zNext), toFixed16)));
+      }
+      xEnd += 16;
+    }
+  }
+
+ private:
+  // A chunk of 16 after the first: from the previous end to this end, limited after conversion,
+  // stepped by a 16th of the difference rounded towards minus infinity.
+  static void nextChannel(int32_t& start, int32_t& step, int32_t& fixed, int32_t end) {
+    int32_t endFixed = limitFixedChannel(end);
+    start = fixed;
+    step = (endFixed - fixed) >> 4;
+    fixed = endFixed;
+  }
+
+  const SPolyParm& parm;
+  SSpanLoop loop;
+  SPlanePair invZ, uv, rg, b;
+};
+
+template <bool kTextured, bool kGouraud>
+void fillInterpolated(const SPolyParm& parm, SSpanLoop loop) {
+  SInterpolatedSpan<kTextured, kGouraud> span(parm, loop);
+  walkPolygon(parm, span);
+}
+
+// Flat untextured spans evaluate no plane.
+struct SFlatSpan {
+  void startRows(int) {}
+  void nextRow() {}
+  void draw(uint32_t* row, int xs, int xe) { fillDwords(row + xs, light, xe - xs); }
+
+  uint32_t light;
+};
+
+// A whole span through the span buffer, in pieces that fit it when the target is wider.
+struct SFlatBlendSpan {
+  void startRows(int) {}
+  void nextRow() {}
+  void draw(uint32_t* row, int xs, int xe) {
+    for (int x = xs; x < xe; x += 1024) {
+      int count = std::min(xe - x, 1024);
+      fillDwords(spanBuffer, light, count);
+      spanChunk.dest = row + x;
+      spanChunk.count = count;
+      FT32Loop(&spanChunk);
+    }
+  }
+
+  uint32_t light;
+};
+
+// A store into code makes the processor throw away the instructions it has fetched, even when the
+// bytes stay the same: a site that already holds its value is left alone.
+template <class Value>
+void patch(void* site, Value value) {
+  if (std::memcmp(site, &value, sizeof value) != 0) std::memcpy(site, &value, sizeof value);
+}
+
+void patchByte(void* site, int value) { patch(site, static_cast<uint8_t>(value)); }
+
+void patchWord(void* site, uint32_t value) { patch(site, value); }
+
+// Address sites are the low half of a 64-bit immediate: the whole address goes there.
+void patchAddress(void* site, const void* address) { patch(site, address); }
+
+// Draws only with a texture whose addressing the shifts can express.
+bool textureSizeUsable(const SPolyParm& parm) {
+  return parm.logWidth >= 0 && parm.logHeight >= 0 && parm.logWidth + parm.logHeight <= 32;
+}
+
+bool words32Usable(const SPolyParm& parm) {
+  return parm.bitsPerPixel == 32 && parm.texels != nullptr && textureSizeUsable(parm);
+}
+
+bool bytes8Usable(const SPolyParm& parm) {
+  return parm.bitsPerPixel == 8 && parm.texels != nullptr && parm.colorTable != nullptr && textureSizeUsable(parm);
+}
+
+// column = u >> (32 - logWidth); row offset = (v >> (32 - logWidth - logHeight)) & mask.
+void patchTexture(STextureSMData& set, const SPolyParm& parm, const void* words) {
+  int shiftU = 32 - parm.logWidth;
+  int shiftV = 32 - parm.logWidth - parm.logHeight;
+  auto mask = static_cast<uint32_t>(((uint64_t{1} << parm.logHeight) - 1) << parm.logWidth);
+  patchByte(set.shiftU1, shiftU);
+  patchByte(set.shiftU2, shiftU);
+  patchByte(set.shiftV1, shiftV);
+  patchByte(set.shiftV2, shiftV);
+  patchWord(set.mask1, mask);
+  patchWord(set.mask2, mask);
+  patchAddress(set.base, words);
+  if (set.texels8 != nullptr) patchAddress(set.texels8, parm.texels);
+}
+
+// A run of faces of one material writes the blend sites once.
+void patchBlend(STransparentSMData& set, const uint8_t*& smTransparency, const uint8_t* blendTable) {
+  if (blendTable == smTransparency) return;
+  patchAddress(set.redSite, blendTable);
+  patchAddress(set.greenSite, blendTable);
+  patchAddress(set.blueSite, blendTable);
+  smTransparency = blendTable;
+}
+
+// The flat light word, and 16 copies of it in the light buffer for the modulation pass.
+void flatTexturedLight(const SPolyParm& parm, _dint& r, _dint& g, _dint& b) {
+  fillDwords(lightBuffer, flatLightWord(parm, r, g, b), 16);
+}
+
+}  // namespace
+
+void fillDwords(void* destination, uint32_t value, int count) {
+  auto* word = static_cast<uint32_t*>(destination);
+  for (int i = 0; i < count; ++i) word[i] = value;
+}
+
+void NTPOP32Poly(SPolyParm& parm) {
+  if (!bytes8Usable(parm)) return;
+  patchTexture(smTexNTPOP32Poly, parm, parm.colorTable);
+  fillInterpolated<true, false>(parm, NTPOP32Loop);
+}
+
+void FTPOP32Poly(SPolyParm& parm) {
+  static _dint r, g, b;
+  flatTexturedLight(parm, r, g, b);
+  if (!bytes8Usable(parm)) return;
+  patchTexture(smTexFTPOP32Poly, parm, parm.colorTable);
+  fillInterpolated<true, false>(parm, FTPOP32Loop);
+}
+
+void GTPOP32Poly(SPolyParm& parm) {
+  if (!bytes8Usable(parm)) return;
+  patchTexture(smTexGTPOP32Poly, parm, parm.colorTable);
+  fillInterpolated<true, true>(parm, GTPOP32Loop);
+}
+
+void NTPTP32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  if (!bytes8Usable(parm)) return;
+  patchTexture(smTexNTPTP32Poly, parm, parm.colorTable);
+  patchBlend(smTransNTPTP32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<true, false>(parm, NTPTP32Loop);
+}
+
+void FTPTP32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  static _dint r, g, b;
+  flatTexturedLight(parm, r, g, b);
+  if (!bytes8Usable(parm)) return;
+  patchTexture(smTexFTPTP32Poly, parm, parm.colorTable);
+  patchBlend(smTransFTPTP32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<true, false>(parm, FTPTP32Loop);
+}
+
+void GTPTP32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  if (!bytes8Usable(parm)) return;
+  patchTexture(smTexGTPTP32Poly, parm, parm.colorTable);
+  patchBlend(smTransGTPTP32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<true, true>(parm, GTPTP32Loop);
+}
+
+void FO32Poly(SPolyParm& parm) {
+  static _dint r, g, b;
+  SFlatSpan span = {flatLightWord(parm, r, g, b)};
+  walkPolygon(parm, span);
+}
+
+void GO32Poly(SPolyParm& parm) { fillInterpolated<false, true>(parm, GO32Loop); }
+
+void NTPOD32Poly(SPolyParm& parm) {
+  if (!words32Usable(parm)) return;
+  patchTexture(smTexNTPOD32Poly, parm, parm.texels);
+  fillInterpolated<true, false>(parm, NTPOD32Loop);
+}
+
+void FTPOD32Poly(SPolyParm& parm) {
+  static _dint r, g, b;
+  flatTexturedLight(parm, r, g, b);
+  if (!words32Usable(parm)) return;
+  patchTexture(smTexFTPOD32Poly, parm, parm.texels);
+  fillInterpolated<true, false>(parm, FTPOD32Loop);
+}
+
+void GTPOD32Poly(SPolyParm& parm) {
+  if (!words32Usable(parm)) return;
+  patchTexture(smTexGTPOD32Poly, parm, parm.texels);
+  fillInterpolated<true, true>(parm, GTPOD32Loop);
+}
+
+void FT32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  static _dint r, g, b;
+  SFlatBlendSpan span = {flatLightWord(parm, r, g, b)};
+  patchBlend(smTransFT32Poly, smTransparency, parm.blendTable);
+  walkPolygon(parm, span);
+}
+
+void GT32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  patchBlend(smTransGT32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<false, true>(parm, GT32Loop);
+}
+
+void NTPTD32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  if (!words32Usable(parm)) return;
+  patchTexture(smTexNTPTD32Poly, parm, parm.texels);
+  patchBlend(smTransNTPTD32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<true, false>(parm, NTPTD32Loop);
+}
+
+void FTPTD32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  static _dint r, g, b;
+  flatTexturedLight(parm, r, g, b);
+  if (!words32Usable(parm)) return;
+  patchTexture(smTexFTPTD32Poly, parm, parm.texels);
+  patchBlend(smTransFTPTD32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<true, false>(parm, FTPTD32Loop);
+}
+
+void GTPTD32Poly(SPolyParm& parm) {
+  static const uint8_t* smTransparency = nullptr;
+  if (!words32Usable(parm)) return;
+  patchTexture(smTexGTPTD32Poly, parm, parm.texels);
+  patchBlend(smTransGTPTD32Poly, smTransparency, parm.blendTable);
+  fillInterpolated<true, true>(parm, GTPTD32Loop);
+}

@@ -1,0 +1,161 @@
+#include "engine/geometry/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Faces with the given depths, appended to the pipeline in that order.
+struct Faces {
+  Faces(dvkPipeline& pipeline, const std::vector<float>& depths) {
+    for (float depth : depths) {
+      records.emplace_back();
+      records.back().depth = depth;
+      pipeline.add(&records.back());
+    }
+  }
+  std::deque<dvkFace> records;
+};
+
+std::vector<const dvkFace*> walk(dvkPipeline& pipeline) {
+  std::vector<const dvkFace*> order;
+  pipeline.rewind();
+  while (const dvkFace* face = pipeline.next()) order.push_back(face);
+  return order;
+}
+
+std::vector<float> depths(dvkPipeline& pipeline) {
+  std::vector<float> out;
+  for (const dvkFace* face : walk(pipeline)) out.push_back(face->depth);
+  return out;
+}
+
+TEST(Pipeline, AppendKeepsArrivalOrderAndEmptyingForgetsEverything) {
+  dvkPipeline pipeline;
+  Faces faces(pipeline, {1, 2, 3});
+  EXPECT_EQ(depths(pipeline), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(pipeline.count, 3);
+  pipeline.empty();
+  EXPECT_EQ(pipeline.count, 0);
+  EXPECT_TRUE(walk(pipeline).empty());
+}
+
+TEST(Pipeline, SortPutsTheLargestDepthFirst) {
+  struct Case {
+    std::vector<float> in, out;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{7}, {7}},
+      {{1, 3, 2}, {3, 2, 1}},
+      {{5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}},
+      {{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    dvkPipeline pipeline;
+    Faces faces(pipeline, c.in);
+    pipeline.sort();
+    EXPECT_EQ(depths(pipeline), c.out);
+    EXPECT_EQ(pipeline.count, static_cast<int>(c.in.size()));
+  }
+}
+
+TEST(Pipeline, EqualDepthsComeOutInTheTapeOrder) {
+  struct Case {
+    int faces;
+    std::vector<int> order;
+  };
+  // Two equal faces keep their order; three come out reversed (F0 and F2 share tape 0,
+  // which holds them back to front).
+  const Case cases[] = {{2, {0, 1}}, {3, {2, 1, 0}}};
+  for (const Case& c : cases) {
+    dvkPipeline pipeline;
+    Faces faces(pipeline, std::vector<float>(c.faces, 1.0f));
+    pipeline.sort();
+    std::vector<const dvkFace*> expected;
+    for (int index : c.order) expected.push_back(&faces.records[index]);
+    EXPECT_EQ(walk(pipeline), expected) << c.faces;
+  }
+}
+
+TEST(Pipeline, RandomInputsSortIntoDepthOrderWithEveryFaceOnce) {
+  std::mt19937 random(12345);
+  for (int size : {2, 3, 8, 9, 31, 64, 100, 257, 1000}) {
+    std::uniform_int_distribution<int> key(0, size / 3);  // plenty of ties
+    std::vector<float> in;
+    for (int i = 0; i < size; ++i) in.push_back(static_cast<float>(key(random)));
+    dvkPipeline pipeline;
+    Faces faces(pipeline, in);
+    pipeline.sort();
+    std::vector<const dvkFace*> order = walk(pipeline);
+    ASSERT_EQ(order.size(), in.size());
+    EXPECT_EQ(pipeline.count, size);
+    for (size_t i = 1; i < order.size(); ++i)
+      ASSERT_GE(order[i - 1]->depth, order[i]->depth) << size << " at " << i;
+    std::vector<const dvkFace*> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  }
+}
+
+TEST(Pipeline, MergeInterleavesWithTheMeshFaceFirstOnEqualDepth) {
+  dvkPipeline scene, mesh;
+  Faces sceneFaces(scene, {4, 2});
+  Faces meshFaces(mesh, {5, 1});
+  scene.merge(&mesh);
+  EXPECT_EQ(depths(scene), (std::vector<float>{5, 4, 2, 1}));
+  EXPECT_EQ(scene.count, 4);
+  EXPECT_EQ(mesh.count, 0);
+  EXPECT_EQ(mesh.tail, nullptr);
+
+  dvkPipeline tiedScene, tiedMesh;
+  Faces a(tiedScene, {3});
+  Faces b(tiedMesh, {3});
+  tiedScene.merge(&tiedMesh);
+  EXPECT_EQ(walk(tiedScene), (std::vector<const dvkFace*>{&b.records[0], &a.records[0]}));
+}
+
+TEST(Pipeline, MergeKeepsTheTailOfWhicheverListRunsLonger) {
+  struct Case {
+    std::vector<float> scene, mesh, merged;
+  };
+  const Case cases[] = {
+      {{9, 8, 1}, {5}, {9, 8, 5, 1}},  // the mesh runs out first
+      {{9}, {5, 4, 3}, {9, 5, 4, 3}},  // the scene runs out first
+      {{2, 1}, {6, 5}, {6, 5, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    dvkPipeline scene, mesh;
+    Faces sceneFaces(scene, c.scene);
+    Faces meshFaces(mesh, c.mesh);
+    scene.merge(&mesh);
+    EXPECT_EQ(depths(scene), c.merged);
+    EXPECT_EQ(scene.tail->depth, c.merged.back());
+    // Appending after the merge proves the circle is closed at the right face.
+    dvkFace extra;
+    extra.depth = -1;
+    scene.add(&extra);
+    EXPECT_EQ(depths(scene).back(), -1);
+    EXPECT_EQ(depths(scene).front(), c.merged.front());
+  }
+}
+
+TEST(Pipeline, MergeIntoAnEmptyListTakesTheOtherOverAndAnEmptyOneChangesNothing) {
+  dvkPipeline scene, mesh;
+  Faces meshFaces(mesh, {3, 2, 1});
+  scene.merge(&mesh);
+  EXPECT_EQ(depths(scene), (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(mesh.count, 0);
+  EXPECT_TRUE(walk(mesh).empty());
+
+  dvkPipeline empty;
+  scene.merge(&empty);
+  EXPECT_EQ(depths(scene), (std::vector<float>{3, 2, 1}));
+  EXPECT_EQ(scene.count, 3);
+}
+
+}  // namespace
