@@ -20,7 +20,7 @@
 #include "engine/core/iface.h"
 #include "engine/material/material.h"
 #include "engine/raster/raster.h"
-#include "engine/scene/draw.h"
+#include "engine/scene/drawface.h"
 #include "engine/scene/scene.h"
 #include "pictures/bitmap.h"
 #include "platform/binfilecache.h"

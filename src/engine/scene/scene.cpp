@@ -5,7 +5,7 @@
 
 #include "engine/raster/raster.h"
 #include "engine/scene/camera.h"
-#include "engine/scene/draw.h"
+#include "engine/scene/drawface.h"
 #include "engine/scene/light.h"
 #include "engine/scene/mesh.h"
 

@@ -15,7 +15,6 @@
 #include "engine/material/texture.h"
 #include "engine/raster/raster.h"
 #include "engine/scene/camera.h"
-#include "engine/scene/draw.h"
 #include "engine/scene/scene.h"
 
 namespace {

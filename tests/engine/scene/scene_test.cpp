@@ -11,7 +11,7 @@
 #include "engine/keyframe/key.h"
 #include "engine/raster/raster.h"
 #include "engine/scene/camera.h"
-#include "engine/scene/draw.h"
+#include "engine/scene/drawface.h"
 #include "engine/scene/dummy.h"
 #include "engine/scene/light.h"
 #include "engine/scene/mesh.h"
