@@ -1,0 +1,1 @@
+#include "engine/scene/scene.h"

@@ -1,0 +1,4 @@
+#include "engine/containers/list.h"
+#include "pictures/bitmap.h"
+#include "spanloops.inc"
+#include <cstdint>
