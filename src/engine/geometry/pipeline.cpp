@@ -1,5 +1,7 @@
 #include "engine/geometry/pipeline.h"
 
+#include <cmath>
+
 void dvkPipeline::add(dvkFace* face) {
   if (tail == nullptr) {
     face->next = face;
@@ -134,4 +136,41 @@ void dvkPipeline::merge(dvkPipeline* from) {
     tail = fromTail;
   }
   tail->next = head;
+}
+
+namespace {
+
+// Holds a depth that no comparison orders (NaN): then only the merges one by one give the order.
+bool unordered(const dvkPipeline& pipeline) {
+  if (pipeline.tail == nullptr) return false;
+  const dvkFace* face = pipeline.tail;
+  do {
+    if (std::isnan(face->depth)) return true;
+    face = face->next;
+  } while (face != pipeline.tail);
+  return false;
+}
+
+}  // namespace
+
+void dvkPipeline::mergeAll(dvkPipeline* const* from, int count) {
+  bool ordered = true;
+  int filled = this->count != 0 ? 1 : 0;
+  for (int i = 0; i < count; ++i) {
+    if (from[i]->count != 0) ++filled;
+    if (unordered(*from[i])) ordered = false;
+  }
+  if (!ordered || unordered(*this)) {
+    for (int i = 0; i < count; ++i) merge(from[i]);
+    return;
+  }
+  // Of two equal depths the later pipeline's face comes first, and merge puts its argument's
+  // first: merging each earlier group with the later group beside it keeps the order of the
+  // merges one by one.
+  for (int width = 1; width < count; width *= 2) {
+    for (int i = 0; i + width < count; i += 2 * width) from[i]->merge(from[i + width]);
+  }
+  if (count > 0) merge(from[0]);
+  // One by one, the cursor is cleared as soon as two lists meet.
+  if (filled >= 2) cursor = nullptr;
 }

@@ -9,8 +9,11 @@ namespace {
 // Reduces a log2 side while one pixel step would cover more than one texel, never below 2 texels.
 int reducedSide(int log2Size, double step) {
   int side = log2Size;
-  // Halving is exact, so this is 2^side * step at every test.
-  for (double texels = std::ldexp(step, side); side > 1 && texels > 1.0; texels *= 0.5) --side;
+  // Scaling by a power of two is exact (the sides are at most 2^10, far from overflow), so this
+  // is 2^side * step at every test.
+  if (side <= 1) return side;
+  double scale = side < 31 ? static_cast<double>(1 << side) : std::ldexp(1.0, side);
+  for (double texels = step * scale; side > 1 && texels > 1.0; texels *= 0.5) --side;
   return side;
 }
 

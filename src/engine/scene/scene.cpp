@@ -160,8 +160,23 @@ int dvkScene::render(double time) {
   while (dvkMesh* mesh = visibleMeshes.next()) mesh->sortFaces();
   visibleMeshes.rewind();
   while (dvkMesh* mesh = visibleMeshes.next()) mesh->light(&visibleLights);
+  // The meshes' lists in one merge of all, in the order the objects would merge them one by one.
+  dvkPipeline* meshPipelines[64];
+  int meshCount = 0;
   visibleObjects.rewind();
-  while (dvkObject* object = visibleObjects.next()) object->addToPipeline(&pipeline);
+  while (dvkObject* object = visibleObjects.next()) {
+    auto* mesh = object->type == objMesh ? dynamic_cast<dvkMesh*>(object) : nullptr;
+    if (mesh == nullptr) {
+      object->addToPipeline(&pipeline);
+      continue;
+    }
+    if (meshCount == 64) {
+      pipeline.mergeAll(meshPipelines, meshCount);
+      meshCount = 0;
+    }
+    meshPipelines[meshCount++] = &mesh->pipeline;
+  }
+  pipeline.mergeAll(meshPipelines, meshCount);
 
   setRenderTarget(viewportWidth, viewportHeight, target);
   pipeline.rewind();

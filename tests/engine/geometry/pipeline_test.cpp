@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <random>
 #include <vector>
@@ -156,6 +157,55 @@ TEST(Pipeline, MergeIntoAnEmptyListTakesTheOtherOverAndAnEmptyOneChangesNothing)
   scene.merge(&empty);
   EXPECT_EQ(depths(scene), (std::vector<float>{3, 2, 1}));
   EXPECT_EQ(scene.count, 3);
+}
+
+// Merging all at once must give exactly the order of the merges one by one: equal depths across
+// many lists, empty lists among them, a scene list that already holds faces, and NaN depths.
+TEST(Pipeline, MergeAllGivesTheOrderOfTheMergesOneByOne) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 200; ++round) {
+    int lists = static_cast<int>(random() % 12);
+    bool withNan = round % 10 == 9;
+    std::vector<std::vector<float>> contents(lists + 1);
+    for (auto& content : contents) {
+      int size = static_cast<int>(random() % 6);
+      for (int i = 0; i < size; ++i) content.push_back(static_cast<float>(random() % 4));
+      if (withNan && !content.empty() && random() % 2) content[random() % content.size()] = NAN;
+    }
+    if (round % 2) contents[0].clear();  // the scene list is empty at the frame's start
+    auto build = [&](std::deque<dvkPipeline>& pipelines, std::deque<Faces>& faces) {
+      for (const auto& content : contents) {
+        pipelines.emplace_back();
+        faces.emplace_back(pipelines.back(), content);
+        pipelines.back().sort();
+      }
+    };
+    std::deque<dvkPipeline> one, all;
+    std::deque<Faces> oneFaces, allFaces;
+    build(one, oneFaces);
+    build(all, allFaces);
+    for (int i = 1; i <= lists; ++i) one[0].merge(&one[i]);
+    std::vector<dvkPipeline*> from;
+    for (int i = 1; i <= lists; ++i) from.push_back(&all[i]);
+    all[0].mergeAll(from.data(), lists);
+
+    EXPECT_EQ(all[0].count, one[0].count);
+    // The same faces in the same places: compare list number and position within the list.
+    auto places = [](dvkPipeline& pipeline, std::deque<Faces>& faces) {
+      std::vector<std::pair<int, int>> out;
+      for (const dvkFace* face : walk(pipeline)) {
+        for (int k = 0; k < static_cast<int>(faces.size()); ++k)
+          for (int i = 0; i < static_cast<int>(faces[k].records.size()); ++i)
+            if (&faces[k].records[i] == face) out.emplace_back(k, i);
+      }
+      return out;
+    };
+    EXPECT_EQ(places(all[0], allFaces), places(one[0], oneFaces)) << "round " << round;
+    for (int i = 1; i <= lists; ++i) {
+      EXPECT_EQ(all[i].count, 0);
+      EXPECT_EQ(all[i].tail, nullptr);
+    }
+  }
 }
 
 }  // namespace
