@@ -4,6 +4,7 @@
 // (LP_NUM_THREADS=0) drawing them through OpenGL vertex arrays, textured and Gouraud,
 // perspective-correct, opaque and blended. The peer is skipped with a message where OSMesa is
 // missing. Counter time/pixel is the time per drawn pixel; the pixels are those the fillers draw.
+// Each filler and the peer also draw each set alone (names ending in /500, /50 and /5000).
 //
 // Instructions per pixel: bench/filler_instructions runs each filler's frame under callgrind and
 // splits the count into the pixel routine and the frame around it.
@@ -71,6 +72,7 @@ struct SScene {
     }
     const std::array<std::pair<int, double>, 3> sizes = {{{400, 500}, {4000, 50}, {40, 5000}}};
     for (auto [count, area] : sizes) {
+      setStart.push_back(triangles.size());
       for (int n = 0; n < count; ++n) {
         // A near-equilateral triangle of the area, counter-clockwise on the screen, inside it.
         double side = std::sqrt(4 * area / std::sqrt(3.0)) * uniform(0.9, 1.1);
@@ -98,18 +100,33 @@ struct SScene {
         triangles.push_back(t);
       }
     }
+    setStart.push_back(triangles.size());
     for (const STriangle& t : triangles) {
       parms.push_back(parmOf(t));
       colorPlanes.push_back({parms.back().rOverZ.a, parms.back().gOverZ.a, parms.back().bOverZ.a});
     }
     // The pixels that the fillers draw, triangle by triangle.
     setRenderTarget(width, height, frame.data());
-    for (SPolyParm& parm : parms) {
+    setPixels.assign(sizes.size(), 0);
+    for (size_t i = 0; i < parms.size(); ++i) {
       std::fill(frame.begin(), frame.end(), 0);
-      FO32Poly(parm);
-      for (uint32_t pixel : frame) pixels += pixel != 0;
+      FO32Poly(parms[i]);
+      long drawn = std::count_if(frame.begin(), frame.end(), [](uint32_t pixel) { return pixel != 0; });
+      pixels += drawn;
+      setPixels[setOf(i)] += drawn;
     }
   }
+
+  size_t setOf(size_t triangle) const {
+    size_t set = 0;
+    while (triangle >= setStart[set + 1]) ++set;
+    return set;
+  }
+
+  // The triangles of a set (1 to 3: the sizes above), or all of them (0).
+  size_t first(int set) const { return set == 0 ? 0 : setStart[set - 1]; }
+  size_t last(int set) const { return set == 0 ? triangles.size() : setStart[set]; }
+  long pixelsOf(int set) const { return set == 0 ? pixels : setPixels[set - 1]; }
 
   SPolyParm parmOf(const STriangle& t) const {
     SPolyParm parm{};
@@ -157,7 +174,9 @@ struct SScene {
   std::vector<STriangle> triangles;
   std::vector<SPolyParm> parms;
   std::vector<std::array<double, 3>> colorPlanes;  // the `a` of the Gouraud planes
+  std::vector<size_t> setStart;  // the first triangle of each set, then the end
   long pixels = 0;
+  std::vector<long> setPixels;
 };
 
 SScene& scene() {
@@ -165,26 +184,27 @@ SScene& scene() {
   return s;
 }
 
-void setCounters(benchmark::State& state) {
-  state.counters["pixels"] = static_cast<double>(scene().pixels);
-  state.counters["time/pixel"] = benchmark::Counter(static_cast<double>(scene().pixels),
+void setCounters(benchmark::State& state, int set) {
+  auto pixels = static_cast<double>(scene().pixelsOf(set));
+  state.counters["pixels"] = pixels;
+  state.counters["time/pixel"] = benchmark::Counter(pixels,
                                                     benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
 }
 
-[[gnu::noinline]] void drawFrame(SPolyFiller filler, std::vector<SPolyParm>& parms) {
-  for (SPolyParm& parm : parms) filler(parm);
+[[gnu::noinline]] void drawFrame(SPolyFiller filler, SPolyParm* first, SPolyParm* last) {
+  for (SPolyParm* parm = first; parm != last; ++parm) filler(*parm);
 }
 
-void Filler(benchmark::State& state, int type) {
+void Filler(benchmark::State& state, int type, int set) {
   SScene& s = scene();
   s.prepare(type);
   setRenderTarget(width, height, s.frame.data());
   for (auto _ : state) {
-    drawFrame(polyFillers[type], s.parms);
+    drawFrame(polyFillers[type], s.parms.data() + s.first(set), s.parms.data() + s.last(set));
     benchmark::ClobberMemory();
   }
-  setCounters(state);
+  setCounters(state, set);
 }
 
 void Reference(benchmark::State& state, int type) {
@@ -195,11 +215,11 @@ void Reference(benchmark::State& state, int type) {
     for (const SPolyParm& parm : s.parms) referencefill::fill(type, parm, target);
     benchmark::ClobberMemory();
   }
-  setCounters(state);
+  setCounters(state, 0);
 }
 
 #ifdef VDEMO_HAVE_OSMESA
-void Llvmpipe(benchmark::State& state, bool blended) {
+void Llvmpipe(benchmark::State& state, bool blended, int set) {
   setenv("LP_NUM_THREADS", "0", 1);
   setenv("GALLIUM_DRIVER", "llvmpipe", 1);
   SScene& s = scene();
@@ -251,19 +271,20 @@ void Llvmpipe(benchmark::State& state, bool blended) {
   glVertexPointer(4, GL_FLOAT, 0, positions.data());
   glTexCoordPointer(2, GL_FLOAT, 0, coordinates.data());
   glColorPointer(4, GL_FLOAT, 0, colors.data());
-  auto vertices = static_cast<GLsizei>(s.triangles.size() * 3);
-  glDrawArrays(GL_TRIANGLES, 0, vertices);
+  auto firstVertex = static_cast<GLint>(s.first(set) * 3);
+  auto vertices = static_cast<GLsizei>((s.last(set) - s.first(set)) * 3);
+  glDrawArrays(GL_TRIANGLES, firstVertex, vertices);
   glFinish();
   for (auto _ : state) {
-    glDrawArrays(GL_TRIANGLES, 0, vertices);
+    glDrawArrays(GL_TRIANGLES, firstVertex, vertices);
     glFinish();
   }
   glDeleteTextures(1, &texture);
   OSMesaDestroyContext(context);
-  setCounters(state);
+  setCounters(state, set);
 }
 #else
-void Llvmpipe(benchmark::State& state, bool) {
+void Llvmpipe(benchmark::State& state, bool, int) {
   state.SkipWithError("OSMesa is missing (Debian package libosmesa6-dev): llvmpipe not measured");
 }
 #endif
@@ -275,14 +296,26 @@ const std::pair<const char*, int> fillers[16] = {
     {"GT32Poly", 27},    {"NTPTD32Poly", 28}, {"FTPTD32Poly", 29}, {"GTPTD32Poly", 31},
 };
 
+// Besides the whole frame, each triangle set alone: "/500", "/50" and "/5000" after the name.
+const char* const setNames[4] = {"", "/500", "/50", "/5000"};
+
 int registerAll() {
+  for (int set = 0; set < 4; ++set) {
+    for (auto [name, type] : fillers) {
+      benchmark::RegisterBenchmark((std::string("Filler/") + name + setNames[set]).c_str(), Filler, type, set)
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark((std::string("Llvmpipe/TexturedGouraudOpaque") + setNames[set]).c_str(), Llvmpipe,
+                                 false, set)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Llvmpipe/TexturedGouraudBlended") + setNames[set]).c_str(), Llvmpipe,
+                                 true, set)
+        ->Unit(benchmark::kMillisecond);
+  }
   for (auto [name, type] : fillers) {
-    benchmark::RegisterBenchmark((std::string("Filler/") + name).c_str(), Filler, type)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Reference/") + name).c_str(), Reference, type)
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("Llvmpipe/TexturedGouraudOpaque", Llvmpipe, false)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Llvmpipe/TexturedGouraudBlended", Llvmpipe, true)->Unit(benchmark::kMillisecond);
   return 0;
 }
 
