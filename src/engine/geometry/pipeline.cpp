@@ -1,5 +1,6 @@
 #include "engine/geometry/pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 void dvkPipeline::add(dvkFace* face) {
@@ -46,23 +47,21 @@ struct dvkTape {
   }
 };
 
-// One run pair of length `run` from a and b; equal depths go to a.
+// One run pair of length `run` from a and b; equal depths go to a. A run ends at its quota or
+// with its tape, so once one run is used up the other is only copied.
 void mergeRuns(dvkTape& a, dvkTape& b, dvkTape& destination, int run) {
-  int quotaA = run, quotaB = run;
-  for (;;) {
-    bool fromA = quotaA > 0 && a.count > 0;
-    bool fromB = quotaB > 0 && b.count > 0;
-    if (fromA && fromB) fromA = a.head->depth >= b.head->depth;
-    if (fromA) {
+  int quotaA = std::min(run, a.count), quotaB = std::min(run, b.count);
+  while (quotaA > 0 && quotaB > 0) {
+    if (a.head->depth >= b.head->depth) {
       destination.append(a.pop());
       --quotaA;
-    } else if (fromB) {
+    } else {
       destination.append(b.pop());
       --quotaB;
-    } else {
-      return;
     }
   }
+  for (; quotaA > 0; --quotaA) destination.append(a.pop());
+  for (; quotaB > 0; --quotaB) destination.append(b.pop());
 }
 
 }  // namespace

@@ -1,20 +1,29 @@
 #include "engine/material/texture.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Reduces a log2 side while one pixel step would cover more than one texel, never below 2 texels.
+// Reduces a log2 side while one pixel step would cover more than one texel, never below 2 texels:
+// the largest side at most log2Size with 2^side * step <= 1, read off the step's exponent.
+// step = m * 2^e (1 <= m < 2) is at most 2^-side exactly when side <= -e, or side <= -e - 1
+// when m > 1; no loop, so no branch that the face sizes make unpredictable.
 int reducedSide(int log2Size, double step) {
-  int side = log2Size;
-  // Scaling by a power of two is exact (the sides are at most 2^10, far from overflow), so this
-  // is 2^side * step at every test.
-  if (side <= 1) return side;
-  double scale = side < 31 ? static_cast<double>(1 << side) : std::ldexp(1.0, side);
-  for (double texels = step * scale; side > 1 && texels > 1.0; texels *= 0.5) --side;
-  return side;
+  if (log2Size <= 1) return log2Size;
+  constexpr uint64_t mantissa = (uint64_t{1} << 52) - 1;
+  auto bits = std::bit_cast<uint64_t>(step);
+  int biased = static_cast<int>(bits >> 52 & 0x7FF);
+  bool fraction = (bits & mantissa) != 0;
+  if (biased == 0) return log2Size;  // zero or subnormal: far below a texel
+  // A NaN compares as no larger than a texel; infinity reduces all the way.
+  if (biased == 0x7FF) return fraction ? log2Size : 1;
+  int largest = 1023 - biased - (fraction ? 1 : 0);
+  return std::clamp(largest, 1, log2Size);
 }
 
 // A map holding a copy of the picture's texels (and, for 8-bit texels, its palette), or null when

@@ -103,6 +103,48 @@ TEST(Pipeline, RandomInputsSortIntoDepthOrderWithEveryFaceOnce) {
   }
 }
 
+// The four-tape sort step by step on face numbers, as the rules read: the order of ties and of
+// NaN depths is whatever those steps give, and the sort must give exactly that.
+std::vector<int> tapeOrder(const std::vector<float>& depth) {
+  std::deque<int> tapes[4];
+  for (int k = 0; k < static_cast<int>(depth.size()); ++k) tapes[k % 2].push_front(k);
+  int source = 0;
+  for (int run = 1; !tapes[source + 1].empty(); run *= 2) {
+    int target = source ^ 2;
+    std::deque<int>&a = tapes[source], &b = tapes[source + 1];
+    for (int pair = 0; !a.empty() || !b.empty(); ++pair) {
+      std::deque<int>& out = tapes[target + pair % 2];
+      int qa = run, qb = run;
+      for (;;) {
+        bool fromA = qa > 0 && !a.empty(), fromB = qb > 0 && !b.empty();
+        if (fromA && fromB) fromA = depth[a.front()] >= depth[b.front()];
+        std::deque<int>* taken = fromA ? &a : fromB ? &b : nullptr;
+        if (taken == nullptr) break;
+        out.push_back(taken->front());
+        taken->pop_front();
+        --(fromA ? qa : qb);
+      }
+    }
+    source = target;
+  }
+  return {tapes[source].begin(), tapes[source].end()};
+}
+
+TEST(Pipeline, SortGivesTheTapeOrderOfTiesAndNans) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 300; ++round) {
+    int size = static_cast<int>(random() % 70);
+    std::vector<float> in;
+    for (int i = 0; i < size; ++i) in.push_back(random() % 9 == 0 ? NAN : static_cast<float>(random() % 5));
+    dvkPipeline pipeline;
+    Faces faces(pipeline, in);
+    pipeline.sort();
+    std::vector<const dvkFace*> expected;
+    for (int index : tapeOrder(in)) expected.push_back(&faces.records[index]);
+    ASSERT_EQ(walk(pipeline), expected) << "round " << round;
+  }
+}
+
 TEST(Pipeline, MergeInterleavesWithTheMeshFaceFirstOnEqualDepth) {
   dvkPipeline scene, mesh;
   Faces sceneFaces(scene, {4, 2});

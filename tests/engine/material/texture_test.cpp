@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/material/texlib.h"
 
@@ -106,6 +107,29 @@ TEST(Texture, SelectMapTakesTheLargestLevelAtMostOneTexelPerStep) {
     EXPECT_EQ(texture.log2Width, expected->log2Width);
     EXPECT_EQ(texture.log2Height, expected->log2Height);
     EXPECT_EQ(texture.bitsPerPixel, 32);
+  }
+}
+
+// Every step against the rule as written: halve while 2^side * step > 1, down to 2 texels. Steps
+// at, just above and just below each power of two, and the ends of the double range.
+TEST(Texture, SelectMapFollowsTheHalvingRuleAtEveryPowerOfTwo) {
+  dvkTexture texture("edges", solidTexels(8, 3, 0x404040), nullptr, 8, 3, 32, true);
+  auto rule = [](int side, double step) {
+    while (side > 1 && std::ldexp(step, side) > 1.0) --side;
+    return side;
+  };
+  std::vector<double> steps = {0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), 0.01, 0.8 * 0.3f, 3.0};
+  for (int k = -12; k <= 3; ++k) {
+    double power = std::ldexp(1.0, k);
+    steps.insert(steps.end(), {power, std::nextafter(power, 0.0), std::nextafter(power, 1e9), power * 1.5});
+  }
+  for (double du : steps) {
+    texture.selectMap(du, du);
+    int width = rule(8, std::fabs(du)), height = rule(3, std::fabs(du));
+    const dvkMap* expected = width == 8 && height == 3 ? texture.baseMap : texture.levels[width][height];
+    EXPECT_EQ(texture.currentMap, expected) << du;
   }
 }
 
