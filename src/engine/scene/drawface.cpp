@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "engine/geometry/clipper.h"
 #include "engine/geometry/geometry.h"
 #include "engine/material/material.h"
@@ -243,17 +245,19 @@ double planeAt(const SScreenPlane& plane, double x, double y) { return plane.a *
 void chooseLevel() {
   const double x = nearestVertex->screenX - polyParm.centerX;
   const double y = polyParm.centerY - nearestVertex->screenY;
-  auto at = [](const SScreenPlane& plane, double px, double py) {
-    return planeAt(plane, px, py) / planeAt(polyParm.invZ, px, py);
+  // u in the low lane, v in the high: one divpd is the two divisions, lane by lane the same.
+  auto at = [](double px, double py) {
+    __m128d planes = _mm_set_pd(planeAt(polyParm.vOverZ, px, py), planeAt(polyParm.uOverZ, px, py));
+    return _mm_div_pd(planes, _mm_set1_pd(planeAt(polyParm.invZ, px, py)));
   };
-  auto step = [&](const SScreenPlane& plane) {
-    double here = at(plane, x, y);
-    double across = std::fabs(at(plane, x + 1, y) - here);
-    double up = std::fabs(at(plane, x, y + 1) - here);
-    return static_cast<float>(across > up ? across : up);
-  };
-  float du = step(polyParm.uOverZ);
-  float dv = step(polyParm.vOverZ);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d here = at(x, y);
+  __m128d across = _mm_andnot_pd(sign, _mm_sub_pd(at(x + 1, y), here));
+  __m128d up = _mm_andnot_pd(sign, _mm_sub_pd(at(x, y + 1), here));
+  // maxpd is across > up ? across : up, a NaN included.
+  __m128d step = _mm_max_pd(across, up);
+  float du = static_cast<float>(_mm_cvtsd_f64(step));
+  float dv = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(step, step)));
   faceTexture->selectMap(0.8 * du, 0.8 * dv);
 }
 
