@@ -210,7 +210,8 @@ const EscapeCase kEscapeCases[] = {
     {"TapInsideTheTunnelFadeOutIsNotSeen", "escape@200f-201f escape@205f-206f escape@240f-241f", 240, 0, 212, false},
     {"HeldThroughTheCreditsFadeInIsSeenAtTheHoldsFirstTest", "escape@200f-201f escape@215f-225f", 222, 0, 212, false},
     {"TapInsideTheCreditsFadeInIsNotSeen", "escape@200f-201f escape@215f-216f escape@240f-241f", 240, 0, 212, false},
-    {"CancelledSoundSetupLetsTheShowGoOn", "!escape@0-0 1@0-1f escape@200f-220f", 211, 0, 0, false},
+    // The set-up screen takes the first Escape, which would otherwise be down from the first frame.
+    {"CancelledSoundSetupLetsTheShowGoOn", "!escape@0-300f 1@0-1f escape@200f-220f", 211, 0, 0, false},
     {"TitleHoldPlaysTheBumpFadeInThenExits", "escape@7000f-7020f", 7011, 0, 7001, true},
     {"BumpHoldStartsTheFlowerAndFadesItInThenExits", "escape@8000f-8020f", 8011, 0, 8001, true},
     {"FlowerHoldExitsAtOnce", "escape@10000f-10001f", 10000, 0, 0, true},
