@@ -51,6 +51,12 @@ Picture readCapture(const std::string& path) {
 class ShowRun {
  public:
   explicit ShowRun(const char* program = PROGRAM) : program_(program) {}
+  // A test that stops early still waits for its run before the directory goes.
+  ~ShowRun() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  ShowRun(const ShowRun&) = delete;
+  ShowRun& operator=(const ShowRun&) = delete;
 
   // Headless, on the virtual clock, without sound, with the key script and the frames to
   // capture. The data set is linked in unless the test made a data directory of its own.
