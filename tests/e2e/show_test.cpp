@@ -198,7 +198,8 @@ TEST(Show, KeysOneAndTwoHeldTogetherAnswerYes) {
 // every test between the presentation of frame D and that of frame U; a tap is down for one
 // frame. "escape@200f-201f" in the tunnel hold ends the tunnel on frame 200: its fade-out takes
 // 201-211 (Escape is up by then, so the show goes on), the credits fade in from white on
-// 212-222 and hold from 223 on.
+// 212-222 and hold from 223 on. The later holds, as the song sets them: title picture 6968-7436,
+// bump map 7448-9355, flower 9367-13192, flower picture 13204-13672, city 13673-17749.
 struct EscapeCase {
   const char* name;
   const char* keys;  // after the answer to the question, or the whole script when it starts with "!"
@@ -218,11 +219,11 @@ const EscapeCase kEscapeCases[] = {
     {"TapInsideTheCreditsFadeInIsNotSeen", "escape@200f-201f escape@215f-216f escape@240f-241f", 240, 0, 212, false},
     // The set-up screen takes the first Escape, which would otherwise be down from the first frame.
     {"CancelledSoundSetupLetsTheShowGoOn", "!escape@0-300f 1@0-1f escape@200f-220f", 211, 0, 0, false},
-    {"TitleHoldPlaysTheBumpFadeInThenExits", "escape@7000f-7020f", 7011, 0, 7001, true},
-    {"BumpHoldStartsTheFlowerAndFadesItInThenExits", "escape@8000f-8020f", 8011, 0, 8001, true},
-    {"FlowerHoldExitsAtOnce", "escape@10000f-10001f", 10000, 0, 0, true},
-    {"FlowerPictureHoldExitsAtOnce", "escape@13400f-13401f", 13400, 0, 0, true},
-    {"CityHoldExitsAtOnceWithoutTheFadeOut", "escape@15000f-15001f", 15000, 0, 0, true},
+    {"TitleHoldPlaysTheBumpFadeInThenExits", "escape@6980f-7000f", 6991, 0, 6981, true},
+    {"BumpHoldStartsTheFlowerAndFadesItInThenExits", "escape@7500f-7520f", 7511, 0, 7501, true},
+    {"FlowerHoldExitsAtOnce", "escape@9400f-9401f", 9400, 0, 0, true},
+    {"FlowerPictureHoldExitsAtOnce", "escape@13250f-13251f", 13250, 0, 0, true},
+    {"CityHoldExitsAtOnceWithoutTheFadeOut", "escape@13700f-13701f", 13700, 0, 0, true},
 };
 
 // vdemo07 binds the kit's other calls; its exits go the same way.
