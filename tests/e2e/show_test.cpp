@@ -60,7 +60,7 @@ class ShowRun {
 
   // Headless, on the virtual clock, without sound, with the key script and the frames to
   // capture. The data set is linked in unless the test made a data directory of its own.
-  void start(const std::string& keys, const std::string& captures = "", const std::vector<std::string>& more = {}) {
+  void start(const std::string& keys, const std::string& captures = "") {
     if (!std::filesystem::exists(work_.path() / "data"))
       std::filesystem::create_directory_symlink(DATA_DIR, work_.path() / "data");
     std::filesystem::create_directory(work_.path() / "shots");
@@ -68,7 +68,6 @@ class ShowRun {
                           "' && exec env VDEMO_DISPLAY=headless VDEMO_CLOCK=virtual VDEMO_SOUND=none VDEMO_MIXRATE=44100"
                           " VDEMO_TERMINAL_KEYS=off 'VDEMO_KEYS=" + keys + "' VDEMO_CAPTURE_DIR=shots";
     if (!captures.empty()) command += " VDEMO_CAPTURE=" + captures;
-    for (const std::string& setting : more) command += " '" + setting + "'";
     command += " '" + program_ + "' </dev/null >out.txt 2>err.txt";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
