@@ -55,7 +55,9 @@ bool WavRecording::failWriting(int error, std::string* problem) {
 
 bool WavRecording::open(const char* path, const char* setting, int mixRate, std::string* problem) {
   close();
-  where = "\"" + std::string(path) + "\" given by " + setting;
+  where = std::string(1, '"') + path;
+  where += "\" given by ";
+  where += setting;
   rate = mixRate;
   dataBytes = 0;
   // The header is rewritten in place, which a pipe or a device cannot take; and opening a FIFO
