@@ -52,8 +52,8 @@ class Player {
 
   std::atomic<bool> isPlaying{false};
   std::atomic<SyncCallback> syncCallback{nullptr};
-  // Written by the mixing thread alone: `version` is odd while the fields change, and a reader
-  // that saw it move reads again. The fields' release stores and acquire loads order them
+  // Written under `lock` only (by the mixing thread, and by start): `version` is odd while the
+  // fields change, and a reader that saw it move reads again. The fields' release stores and acquire loads order them
   // against the count without fences.
   PlayPosition written{};
   std::atomic<unsigned> version{0};
