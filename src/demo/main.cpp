@@ -14,12 +14,8 @@
 #include "platform/binfilecache.h"
 #include "platform/keyboard.h"
 #include "platform/soundfile.h"
-#include "pc/standardstreams.h"
 
 namespace {
-
-// First of all initialisers, before anything opens a file.
-__attribute__((constructor(101))) void standardStreamsFirst() { pc::openStandardStreams(); }
 
 #if defined(VDEMO_KIT07)
 const kit::FileLayer musicFiles{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek, SoundFileTell};

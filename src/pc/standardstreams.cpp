@@ -20,4 +20,12 @@ void openStandardStreams() {
   }
 }
 
+namespace {
+
+// First of all initialisers, before anything opens a file. The programs link this file as an
+// object of its own, since nothing in them calls it.
+__attribute__((constructor(101))) void standardStreamsFirst() { openStandardStreams(); }
+
+}  // namespace
+
 }  // namespace pc
