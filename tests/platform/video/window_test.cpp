@@ -15,9 +15,10 @@
 #include "pc/vbecard.h"
 #include "platform/vidcontrol.h"
 #include "sdlsuppressions.h"
+#include "support/fatalexit.h"
 #include "support/tempdir.h"
 
-void FatalError(const char* message, int code) { FAIL() << "FatalError " << message << " " << code; }
+void FatalError(const char* message, int code) { throw SFatalExit(message, code); }
 
 namespace {
 
