@@ -1,7 +1,9 @@
 // Loading the show's four scenes as the demo does: through the 64 KB cache over each file's
 // gzip stream, with the demo's texture loader (pictures decoded, levels built) and with a
 // 1 x 1 stand-in texture (the loader alone). The data set's goal: all four under 1 s. A
-// smooth sphere built in memory measures the mesh builder on its own.
+// smooth sphere built in memory measures the mesh builder on its own; a long chain of dummy
+// nodes, the keyframer's parent lookups (40,000 nodes, 1.4 MB: well under a second; it took
+// 11 s while each parent was found by a walk of all objects).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -118,6 +120,28 @@ void BM_SmoothSphere(benchmark::State& state) {
   state.counters["faces"] = 2.0 * state.range(0) * state.range(0);
 }
 
+// Dummy nodes, each the child of the node before it, so that every parent is looked up by a
+// number given many nodes earlier.
+std::vector<unsigned char> dummyChain(int nodes) {
+  projectkit::ChunkWriter w;
+  w.open(0x4D4D).open(0xB000);
+  for (int i = 0; i < nodes; ++i)
+    projectkit::node(w, 0xB002, i, "$$$DUMMY", i == 0 ? 0xFFFF : i - 1).close();
+  w.close().close();
+  return w.bytes;
+}
+
+void BM_DummyChain(benchmark::State& state) {
+  std::vector<unsigned char> bytes = dummyChain(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    MemoryStream stream(bytes);
+    dvkSceneHandle handle("Chain", stubTexture);
+    handle.load(&stream, false);
+    benchmark::DoNotOptimize(handle.scene->objects.count);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_LoadScene, ts24_textures, sceneFiles[0], true)->Unit(benchmark::kMillisecond);
@@ -133,5 +157,6 @@ BENCHMARK_CAPTURE(BM_LoadScene, scne320_textures, sceneFiles[3], true)
 BENCHMARK_CAPTURE(BM_LoadScene, scne320_stub, sceneFiles[3], false)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothSphere)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DummyChain)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
