@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <numbers>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -21,9 +22,9 @@ SKeyframerState keyframerState;
 
 namespace {
 
-// The objects by node number for the length of one load, answering as dvkScene::findByNodeId
-// does (of the objects whose node or target node number matches, the first in the scene's
-// order) without walking every object for every node.
+// The objects by name and by node number for the length of one load, answering as the
+// scene's getObject and findByNodeId do (the first match in the scene's order; a number
+// matches a node or a target node number) without walking every object for every node.
 class dvkNodeIndex {
  public:
   void open(dvkScene* indexed) {
@@ -36,6 +37,7 @@ class dvkNodeIndex {
     seen = 0;
     ordinals.clear();
     holders.clear();
+    named.clear();
   }
   bool covers(const dvkScene* asked) const { return scene != nullptr && scene == asked; }
 
@@ -44,6 +46,12 @@ class dvkNodeIndex {
     auto found = holders.find(id);
     return found == holders.end() || found->second.empty() ? nullptr
                                                            : found->second.begin()->second;
+  }
+
+  dvkObject* find(const char* name) {
+    catchUp();
+    auto found = named.find(key(name));
+    return found == named.end() ? nullptr : found->second;
   }
 
   // Call after one of object's numbers changed from `was`.
@@ -55,6 +63,11 @@ class dvkNodeIndex {
   }
 
  private:
+  // Names agree on their first 256 characters.
+  static std::string key(const char* name) {
+    return std::string(name, strnlen(name, dvkObject::nameLength));
+  }
+
   void hold(dvkObject* object, uint32_t ordinal) {
     holders[object->nodeId][ordinal] = object;
     holders[object->targetNodeId][ordinal] = object;
@@ -68,6 +81,7 @@ class dvkNodeIndex {
       auto* object = static_cast<dvkObject*>(last->data);
       ordinals[object] = seen;
       hold(object, seen);
+      named.emplace(key(object->name), object);  // an earlier object of the name stays
       ++seen;
     }
   }
@@ -77,12 +91,17 @@ class dvkNodeIndex {
   uint32_t seen = 0;
   std::unordered_map<dvkObject*, uint32_t> ordinals;                   // place in the scene
   std::unordered_map<int, std::map<uint32_t, dvkObject*>> holders;  // by place
+  std::unordered_map<std::string, dvkObject*> named;
 };
 
 dvkNodeIndex nodeIndex;
 
 dvkObject* findNode(dvkScene* scene, int id) {
   return nodeIndex.covers(scene) ? nodeIndex.find(id) : scene->findByNodeId(id, nullptr);
+}
+
+dvkObject* findNamed(dvkScene* scene, const char* name) {
+  return nodeIndex.covers(scene) ? nodeIndex.find(name) : scene->getObject(name);
 }
 
 void setNodeNumber(dvkScene* scene, dvkObject* object, int* number, int value) {
@@ -347,7 +366,7 @@ int TrackObjNameReader(binfile* file, int indent, long end) {
     loaderState.currentObject = dummy;
     scene->addObject(dummy);
   } else {
-    loaderState.currentObject = scene->getObject(loaderState.name);
+    loaderState.currentObject = findNamed(scene, loaderState.name);
   }
 
   unsigned flags1, flags2, parentNumber;

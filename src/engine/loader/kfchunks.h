@@ -17,9 +17,9 @@ struct SKeyframerState {
 
 extern SKeyframerState keyframerState;
 
-// Between these, the keyframer finds parents in an index by node number kept for the scene
-// being loaded, with the same answers as the scene's own walk of its objects; outside them
-// it walks. The loader brackets every load with them.
+// Between these, the keyframer finds a node's object and its parent in an index by name and
+// node number kept for the scene being loaded, with the same answers as the scene's own walks
+// of its objects; outside them it walks. The loader brackets every load with them.
 void openNodeIndex(dvkScene* scene);
 void closeNodeIndex();
 

@@ -405,6 +405,32 @@ TEST(KeyframerChunks, AParentNumberHeldTwiceNamesTheFirstHolderInTheScene) {
   }
 }
 
+// A node's name picks the first object of that name in the scene's order, also one whose
+// block comes after an earlier keyframer section.
+TEST(KeyframerChunks, ANodeNameNamesTheFirstObjectOfThatName) {
+  ChunkWriter w;
+  w.open(0x4D4D).open(0x3D3D);
+  projectkit::writeMeshObject(w, "twin", projectkit::cube());
+  omniLight(w, "twin");
+  w.close().open(0xB000);
+  node(w, objectNode, 1, "twin").close();
+  w.close().open(0x3D3D);
+  omniLight(w, "late");
+  w.close().open(0xB000);
+  node(w, lightNode, 2, "late", 1).close();
+  w.close().close();
+  Loaded loaded(w.bytes);
+  ASSERT_EQ(loaded.scene.objects.count, 3u);
+  loaded.scene.objects.rewind();
+  dvkObject* mesh = loaded.scene.objects.next();
+  dvkObject* light = loaded.scene.objects.next();
+  dvkObject* late = loaded.scene.objects.next();
+  EXPECT_EQ(mesh->nodeId, 1);
+  EXPECT_EQ(light->nodeId, -10);
+  EXPECT_EQ(late->nodeId, 2);
+  EXPECT_EQ(parentOf(loaded.scene, late), mesh);
+}
+
 // A long chain of dummies in which every number is held twice: the parent of a node of the
 // second half is the dummy of the first half with that number, never the newer one.
 TEST(KeyframerChunks, ManyNodesWithRepeatedNumbersLinkToTheFirstHolder) {
