@@ -190,25 +190,6 @@ TEST(MonitorSettings, CaptureNumbersAreRangeCheckedAndRangesStayRanges) {
   unsetenv("VDEMO_CAPTURE");
 }
 
-TEST_F(Monitor, ADisplayNotFoundIsToldOnceAndTheShowGoesOnHeadless) {
-  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  pc::monitorConfigure({pc::MonitorBackend::automatic, {}, directory_.path().string()});
-  std::vector<unsigned char> bytes(64, 0);
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 2; ++i) {
-    pc::monitorGraphicsMode(image(bytes, 4, 4, 16, FORMAT_8888));
-    pc::monitorDisplayStart(image(bytes, 4, 4, 16, FORMAT_8888));
-    pc::monitorTextMode();
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "vdemo: no display found: the show runs to its end without a picture (a few minutes); Escape ends it "
-            "sooner\n");
-  EXPECT_FALSE(pc::monitorWindowOpen());
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-}
-
 // In a child, whose exit status is the run's: what the child said on stderr, and its status.
 struct ChildRun {
   int status = -1;
@@ -236,6 +217,25 @@ ChildRun inChild(Body body) {
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+TEST_F(Monitor, ADisplayNotFoundIsToldOnceAndTheShowGoesOnHeadless) {
+  ChildRun run = inChild([&] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    pc::monitorConfigure({pc::MonitorBackend::automatic, {}, directory_.path().string()});
+    std::vector<unsigned char> bytes(64, 0);
+    for (int i = 0; i < 2; ++i) {
+      pc::monitorGraphicsMode(image(bytes, 4, 4, 16, FORMAT_8888));
+      pc::monitorDisplayStart(image(bytes, 4, 4, 16, FORMAT_8888));
+      if (pc::monitorWindowOpen()) std::exit(2);
+      pc::monitorTextMode();
+    }
+  });
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "vdemo: no display found: the show runs to its end without a picture (a few minutes); Escape ends it "
+            "sooner\n");
 }
 
 TEST_F(Monitor, ACaptureThatCannotBeWrittenSaysWhyLeavesNothingAndFailsTheRun) {
