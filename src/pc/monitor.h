@@ -26,7 +26,7 @@ struct FrameRange {
 
 struct MonitorSettings {
   MonitorBackend backend = MonitorBackend::automatic;
-  std::vector<FrameRange> captures;  // from the environment: ascending, apart from each other
+  std::vector<FrameRange> captures;  // kept sorted, overlapping ranges merged
   std::string captureDirectory = ".";
 };
 

@@ -37,7 +37,7 @@ std::vector<int> receivedBytes() {
 TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   XServer server;
   if (server.display() < 0) GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
-  setenv("DISPLAY", (":" + std::to_string(server.display())).c_str(), 1);
+  setenv("DISPLAY", server.displayName().c_str(), 1);
   TempDir directory;
   pc::monitorConfigure({pc::MonitorBackend::window, {}, directory.path().string()});
   std::string error;

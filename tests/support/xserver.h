@@ -44,6 +44,12 @@ class XServer {
     waitpid(pid_, nullptr, 0);
   }
   int display() const { return display_; }
+  // What DISPLAY is set to for it: ":N". (Appended, not ":" + text: GCC 12 warns wrongly there.)
+  std::string displayName() const {
+    std::string name = ":";
+    name += std::to_string(display_);
+    return name;
+  }
 
  private:
   pid_t pid_ = -1;
