@@ -154,10 +154,10 @@ void coverExitsLocked() {
     if (sigaction(FATAL_SIGNALS[i], nullptr, &previousActions[i]) != 0) continue;
     if (!ignored(previousActions[i])) sigaction(FATAL_SIGNALS[i], &fatal, nullptr);
   }
-  // A shell without job control ignores Ctrl+Z for its programs: so do we then.
+  // Only where Ctrl+Z stops the program: a shell without job control has it ignored.
   struct sigaction previousStop;
-  if (sigaction(SIGTSTP, nullptr, &previousStop) == 0 && !ignored(previousStop) &&
-      !(previousStop.sa_flags & SA_SIGINFO) && previousStop.sa_handler == SIG_DFL) {
+  if (sigaction(SIGTSTP, nullptr, &previousStop) == 0 && !(previousStop.sa_flags & SA_SIGINFO) &&
+      previousStop.sa_handler == SIG_DFL) {
     struct sigaction stop = handlerAction(onStopSignal);
     sigaction(SIGTSTP, &stop, nullptr);
   }
