@@ -87,7 +87,10 @@ int main() {
   SetupCity(dataDirectory);
   std::printf("\nRunning..\n");
 
-  screen->setMode(frameWidth, frameHeight, 32);
+  // Without a mode no frame is ever shown, and a clock that moves with the frames shown would
+  // never move.
+  if (screen->setMode(frameWidth, frameHeight, 32) != 0)
+    FatalError("no 320 x 240 video mode with a linear frame buffer at 32, 24, 16 or 15 bits", 1);
   unsigned rate = kit::getDisplayRefreshRate();
   if (rate == 0) rate = 70000;
   secondsPerTick = 1000.0 / rate;
