@@ -6,8 +6,6 @@
 #include "pc/vbecard.h"
 #include "platform/vidcontrol.h"
 
-void FatalError(const char*, int) {}
-
 namespace {
 
 void flip(benchmark::State& state, pc::VbePMInterface pm, int bits) {

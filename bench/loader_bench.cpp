@@ -1,7 +1,10 @@
 // Loading the show's four scenes as the demo does: through the 64 KB cache over each file's
 // gzip stream, with the demo's texture loader (pictures decoded, levels built) and with a
 // 1 x 1 stand-in texture (the loader alone). The data set's goal: all four under 1 s. A
-// smooth sphere built in memory measures the mesh builder on its own.
+// smooth sphere built in memory measures the mesh builder on its own. Many keyframer nodes
+// measure the lookups of their objects and parents, which took quadratic time while each was
+// a walk of all objects: 40,000 dummies in a chain (1.4 MB) 4.7 s, 40,000 lights named by
+// their nodes (2.8 MB) 20 s; both should stay well under a second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -118,6 +121,40 @@ void BM_SmoothSphere(benchmark::State& state) {
   state.counters["faces"] = 2.0 * state.range(0) * state.range(0);
 }
 
+// Dummy nodes, each the child of the node before it, so that every parent is looked up by a
+// number given many nodes earlier.
+std::vector<unsigned char> dummyChain(int nodes) {
+  projectkit::ChunkWriter w;
+  w.open(0x4D4D).open(0xB000);
+  for (int i = 0; i < nodes; ++i)
+    projectkit::node(w, 0xB002, i, "$$$DUMMY", i == 0 ? 0xFFFF : i - 1).close();
+  w.close().close();
+  return w.bytes;
+}
+
+// Lights, each named by a node of its own.
+std::vector<unsigned char> namedLights(int lights) {
+  projectkit::ChunkWriter w;
+  w.open(0x4D4D).open(0x3D3D);
+  for (int i = 0; i < lights; ++i)
+    w.open(0x4000).name("lamp" + std::to_string(i)).open(0x4600).reals({0, 0, 0}).close().close();
+  w.close().open(0xB000);
+  for (int i = 0; i < lights; ++i) projectkit::node(w, 0xB005, i, "lamp" + std::to_string(i)).close();
+  w.close().close();
+  return w.bytes;
+}
+
+void BM_Nodes(benchmark::State& state, std::vector<unsigned char> (*make)(int)) {
+  std::vector<unsigned char> bytes = make(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    MemoryStream stream(bytes);
+    dvkSceneHandle handle("Nodes", stubTexture);
+    handle.load(&stream, false);
+    benchmark::DoNotOptimize(handle.scene->objects.count);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_LoadScene, ts24_textures, sceneFiles[0], true)->Unit(benchmark::kMillisecond);
@@ -133,5 +170,13 @@ BENCHMARK_CAPTURE(BM_LoadScene, scne320_textures, sceneFiles[3], true)
 BENCHMARK_CAPTURE(BM_LoadScene, scne320_stub, sceneFiles[3], false)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothSphere)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nodes, dummy_chain, dummyChain)
+    ->Arg(4000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nodes, named_lights, namedLights)
+    ->Arg(4000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,9 @@
-// Picture input and processing: ReadGif against giflib's DGifSlurp on the same files, ReadJpeg
-// against a plain libjpeg decode of the same bytes, resize and the 32-to-8 depth conversion.
+// Picture input and processing: ReadGif against giflib's DGifSlurp on the same files, ReadGif on a
+// picture whose data ends early, ReadJpeg against a plain libjpeg decode of the same bytes, resize
+// and the 32-to-8 depth conversion.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,6 +51,13 @@ struct Files {
   std::map<int, std::vector<unsigned char>> gifs;  // by width: 320 x 240 and 512 x 512
   std::map<int, std::string> gifPaths;
   std::vector<unsigned char> jpeg;  // 512 x 512 colour
+  // 4096 x 4096 declared, 2000 pixels coded: the rest is padding after the data ends.
+  std::vector<unsigned char> cutGif = GifBuilder()
+                                          .start(2, 2, 1)
+                                          .colors(std::vector<unsigned char>(12, 7))
+                                          .image(4096, 4096)
+                                          .codes(2, literalCodes(noiseImage(2000, 1, 4).indices, 2, true))
+                                          .data;
 
   Files() {
     for (auto [width, height] : {std::pair{320, 240}, {512, 512}}) {
@@ -77,6 +87,24 @@ void readGifFromMemory(benchmark::State& state) {
     benchmark::DoNotOptimize(picture.pixels);
   }
   setBytes(state, bytes.size());
+}
+
+// The padding of a picture whose data ends early; its one warning goes to /dev/null.
+void readGifPastItsData(benchmark::State& state) {
+  MemoryFile stream(files().cutGif);
+  int savedErrors = dup(2);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  for (auto _ : state) {
+    stream.seek(0);
+    CBitmap picture;
+    ReadGif(&picture, &stream);
+    benchmark::DoNotOptimize(picture.pixels);
+  }
+  dup2(savedErrors, 2);
+  close(savedErrors);
+  close(null);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4096 * 4096);
 }
 
 void giflibFromMemory(benchmark::State& state) {
@@ -190,6 +218,7 @@ void setDepth8(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(readGifFromMemory)->Arg(320)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(readGifPastItsData)->Unit(benchmark::kMillisecond);
 BENCHMARK(giflibFromMemory)->Arg(320)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readGifFromFile)->Arg(320)->Arg(512)->Unit(benchmark::kMicrosecond);
 BENCHMARK(giflibFromFile)->Arg(320)->Arg(512)->Unit(benchmark::kMicrosecond);

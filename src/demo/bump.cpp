@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/run.h"
 #include "platform/fatal.h"
 
 unsigned char* bumpBlock = nullptr;
@@ -12,7 +13,8 @@ CBitmap bumpHeightPicture;
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240, kPixels = kWidth * kHeight;
+// The ripple table: twice the frame each way, so that a ring set can move by up to a frame.
+constexpr int ringWidth = 2 * frameWidth, ringHeight = 2 * frameHeight;
 
 unsigned char* lightMap() { return bumpBlock; }
 unsigned char* bumpHeights() { return bumpBlock + 65536; }
@@ -23,7 +25,7 @@ std::uint32_t* bumpGradients() { return reinterpret_cast<std::uint32_t*>(bumpBlo
 void SetupBump(binfiledir* directory) {
   bumpBlock = static_cast<unsigned char*>(std::malloc(589824));
   if (bumpBlock == nullptr) FatalError("not enuf mem for bump", 1);
-  std::memset(bumpGradients(), 0, kPixels * sizeof(std::uint32_t));
+  std::memset(bumpGradients(), 0, framePixels * sizeof(std::uint32_t));
 
   for (int y = -128; y < 128; ++y)
     for (int x = -128; x < 128; ++x) {
@@ -35,12 +37,12 @@ void SetupBump(binfiledir* directory) {
       lightMap()[(y + 128) * 256 + x + 128] = static_cast<unsigned char>(w);
     }
 
-  ringTable = static_cast<unsigned char*>(std::malloc(640 * 480));
+  ringTable = static_cast<unsigned char*>(std::malloc(ringWidth * ringHeight));
   if (ringTable == nullptr) FatalError("not enuf mem for bump", 1);
-  for (int i = 0; i < 640; ++i)
-    for (int j = 0; j < 480; ++j) {
-      double x = i - 320, y = j - 240;
-      ringTable[j * 640 + i] =
+  for (int i = 0; i < ringWidth; ++i)
+    for (int j = 0; j < ringHeight; ++j) {
+      double x = i - ringWidth / 2, y = j - ringHeight / 2;
+      ringTable[j * ringWidth + i] =
           static_cast<unsigned char>(static_cast<int>(32 - 32 * std::cos(std::sqrt(x * x + y * y) * 0.02 * 6.0 * 3.14)));
     }
 
@@ -52,15 +54,15 @@ void SetupBump(binfiledir* directory) {
 }
 
 void BuildBumpHeights(int a1, int b1, int a2, int b2) {
-  // The effect reads 76800 heights: a picture of another size gives flat ground where it is short.
+  // The effect reads framePixels heights: a picture of another size gives flat ground where it is short.
   const unsigned char* picture = bumpHeightPicture.pixels;
   int available = picture != nullptr && bumpHeightPicture.bitsPerPixel == 8 ? bumpHeightPicture.pixelCount : 0;
   unsigned char* heights = bumpHeights();
-  for (int y = 0; y < kHeight; ++y) {
-    const unsigned char* ring1 = ringTable + (y + b1) * 640 + a1;
-    const unsigned char* ring2 = ringTable + (y + b2) * 640 + a2;
-    for (int x = 0; x < kWidth; ++x) {
-      int p = y * kWidth + x;
+  for (int y = 0; y < frameHeight; ++y) {
+    const unsigned char* ring1 = ringTable + (y + b1) * ringWidth + a1;
+    const unsigned char* ring2 = ringTable + (y + b2) * ringWidth + a2;
+    for (int x = 0; x < frameWidth; ++x) {
+      int p = y * frameWidth + x;
       int base = p < available ? picture[p] >> 1 : 0;
       heights[p] = static_cast<unsigned char>(base + ring1[x] + ring2[x]);
     }
@@ -70,8 +72,8 @@ void BuildBumpHeights(int a1, int b1, int a2, int b2) {
 void BuildBumpGradients() {
   const unsigned char* h = bumpHeights();
   std::uint32_t* gradients = bumpGradients();
-  for (int p = kWidth; p < kPixels - kWidth; ++p)
-    gradients[p] = ((std::uint32_t{h[p + kWidth]} << 16) + h[p + 1]) - ((std::uint32_t{h[p - 1]} << 16) + h[p - kWidth]);
+  for (int p = frameWidth; p < framePixels - frameWidth; ++p)
+    gradients[p] = ((std::uint32_t{h[p + frameWidth]} << 16) + h[p + 1]) - ((std::uint32_t{h[p - 1]} << 16) + h[p - frameWidth]);
 }
 
 void ShadeBump(std::uint32_t* frame, const int lightX[3], const int lightY[3]) {
@@ -80,9 +82,9 @@ void ShadeBump(std::uint32_t* frame, const int lightX[3], const int lightY[3]) {
     offsets[k] = (static_cast<std::uint32_t>(lightY[k] - 112) << 16) | (static_cast<std::uint32_t>(lightX[k] - 192) & 0xFFFF);
   const unsigned char* spot = lightMap();
   const std::uint32_t* gradients = bumpGradients();
-  for (int y = 0, p = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x, ++p) {
-      std::uint32_t place = gradients[p] + ((static_cast<std::uint32_t>(kHeight - y) << 16) | static_cast<std::uint32_t>(kWidth - x));
+  for (int y = 0, p = 0; y < frameHeight; ++y)
+    for (int x = 0; x < frameWidth; ++x, ++p) {
+      std::uint32_t place = gradients[p] + ((static_cast<std::uint32_t>(frameHeight - y) << 16) | static_cast<std::uint32_t>(frameWidth - x));
       std::uint32_t channel[3];
       for (int k = 0; k < 3; ++k) {
         std::uint32_t s = place + offsets[k];

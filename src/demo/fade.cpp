@@ -1,5 +1,7 @@
 #include "fade.h"
 
+#include "demo/run.h"
+
 unsigned char fadeTable[256];
 
 void BuildFadeTable(float level) {
@@ -19,7 +21,7 @@ void BuildFadeTable(float level) {
 
 void ApplyFade(std::uint32_t* frame) {
   auto* bytes = reinterpret_cast<unsigned char*>(frame);
-  for (int p = 0; p < 76800; ++p, bytes += 4) {
+  for (int p = 0; p < framePixels; ++p, bytes += 4) {
     bytes[0] = fadeTable[bytes[0]];
     bytes[1] = fadeTable[bytes[1]];
     bytes[2] = fadeTable[bytes[2]];

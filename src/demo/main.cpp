@@ -31,7 +31,7 @@ void loadFullScreenPicture(const char* name, CBitmap& picture) {
   picture.setDepth(32);
   picture.load(file);
   delete file;
-  picture.resize(320, 240);
+  picture.resize(frameWidth, frameHeight);
 }
 
 // Key 1 (scan code 2) means yes and wins when both are down; key 2 (scan code 3) means no.
@@ -59,7 +59,7 @@ int main() {
   if (!kit::config() && kit::getLastError() != 0) SoundKitError();
   InstallKeyboard();
   if (!kit::init()) SoundKitError();
-  frameBuffer = static_cast<std::uint32_t*>(std::calloc(320 * 240, sizeof(std::uint32_t)));
+  frameBuffer = static_cast<std::uint32_t*>(std::calloc(framePixels, sizeof(std::uint32_t)));
   if (frameBuffer == nullptr) FatalError("not enough memory for the frame", 0);
 
   mipmapping = askMipmapping();
@@ -87,7 +87,10 @@ int main() {
   SetupCity(dataDirectory);
   std::printf("\nRunning..\n");
 
-  screen->setMode(320, 240, 32);
+  // Without a mode no frame is ever shown, and a clock that moves with the frames shown would
+  // never move.
+  if (screen->setMode(frameWidth, frameHeight, 32) != 0)
+    FatalError("no 320 x 240 video mode with a linear frame buffer at 32, 24, 16 or 15 bits", 1);
   unsigned rate = kit::getDisplayRefreshRate();
   if (rate == 0) rate = 70000;
   secondsPerTick = 1000.0 / rate;

@@ -10,7 +10,10 @@
 
 extern binfiledir* dataDirectory;
 extern CScreen* screen;
-extern std::uint32_t* frameBuffer;  // 320 x 240 pixels 0x00RRGGBB
+// The frame every stage draws into, in pixels 0x00RRGGBB, and the video mode it is shown in.
+constexpr int frameWidth = 320, frameHeight = 240, framePixels = frameWidth * frameHeight;
+
+extern std::uint32_t* frameBuffer;  // framePixels
 extern unsigned char mipmapping;    // the viewer's answer: 1 yes, 0 no
 extern kit::Module* musicModule;
 #if !defined(VDEMO_KIT07)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "demo/run.h"
 #include "demo/textures.h"
 #include "demo/timeline.h"
 #include "engine/core/iface.h"
@@ -29,6 +30,11 @@ Stage flower{"flow28.prj", "FlowerScene", 0.055, nullptr, 0};
 Stage city{"scne320.prj", "CityScene", 0.052, nullptr, 0};
 
 constexpr int kTunnelLines[3] = {7, 7, 8};
+
+// The colour (0x00RRGGBB) that each overlay's pictures leave see-through.
+constexpr int tunnelKey = 0xFF;
+constexpr int creditsKey = 0xFC;
+constexpr int greetingKey = 0x636363;
 
 void loadPicture(binfiledir* directory, const char* path, int depth, CBitmap& picture, int missingCode) {
   binfile* file = directory->open(path);
@@ -76,7 +82,7 @@ void setupScene(Stage& stage, binfiledir* directory, void (*beforeInit)(binfiled
   cache.close();
   delete file;
   if (beforeInit != nullptr) beforeInit(directory);
-  if (int result = stage.handle->initRender(320, 240, nullptr); result != 0) {
+  if (int result = stage.handle->initRender(frameWidth, frameHeight, nullptr); result != 0) {
     stage.handle->close();
     char message[64];
     std::snprintf(message, sizeof message, "Render init error : %d\n", result);
@@ -87,7 +93,7 @@ void setupScene(Stage& stage, binfiledir* directory, void (*beforeInit)(binfiled
 }
 
 void renderScene(Stage& stage, double now, std::uint32_t* frame) {
-  stage.handle->setTarget(320, 240, frame);
+  stage.handle->setTarget(frameWidth, frameHeight, frame);
   stage.handle->render(now - stage.startTime);
 }
 
@@ -130,7 +136,7 @@ void DrawTunnelOverlay(int sync, std::uint32_t* frame) {
   if (group < 0 || group > 2) return;
   int y = 5;
   for (int i = 0; i <= lines && i < 10; ++i) {
-    tunnelPictures[group][i].blit(frame, 190, y, 320, 240, 0xFF);
+    tunnelPictures[group][i].blit(frame, 190, y, frameWidth, frameHeight, tunnelKey);
     y += tunnelPictures[group][i].height;
   }
 }
@@ -139,16 +145,17 @@ void DrawCreditsOverlay(int sync, std::uint32_t* frame) {
   if (sync == 0) return;
   int slot = (sync & 0x0F) - 1;
   if (slot < 0 || slot > 5) return;
-  creditPictures[slot].blit(frame, 0, 180, 320, 240, 0xFC);
+  creditPictures[slot].blit(frame, 0, 180, frameWidth, frameHeight, creditsKey);
 }
 
 void DrawFlowerOverlay(int sync, std::uint32_t* frame) {
   if (sync < 0 || sync > 21) return;
   CBitmap& greeting = greetPictures[sync];
-  greeting.blit(frame, 320 - greeting.width - 3, 240 - greeting.height - 3, 320, 240, 0x636363);
+  greeting.blit(frame, frameWidth - greeting.width - 3, frameHeight - greeting.height - 3, frameWidth, frameHeight,
+                greetingKey);
 }
 
 void DrawCity(double now, std::uint32_t* frame) {
-  std::memset(frame, 0, 76800 * sizeof(std::uint32_t));
+  std::memset(frame, 0, framePixels * sizeof(std::uint32_t));
   renderScene(city, now, frame);
 }

@@ -22,13 +22,22 @@ namespace {
 
 using DrawRoutine = void (*)(double now, std::uint32_t* frame);
 
+// The song's order positions that end the stages.
+constexpr std::uint32_t tunnelEnd = 12;
+constexpr std::uint32_t creditsEnd = 29;
+constexpr std::uint32_t titleEnd = 31;
+constexpr std::uint32_t bumpEnd = 39;
+constexpr std::uint32_t flowerEnd = 55;
+constexpr std::uint32_t flowerPictureEnd = 57;
+constexpr std::uint32_t cityEnd = 74;
+
 bool escape() { return escapePressed.load(std::memory_order_relaxed) == 1; }
 double now() { return demoTime; }
 
 // A picture that did not load leaves the frame black rather than what was there.
 void copyPicture(CBitmap& picture) {
-  std::memset(frameBuffer, 0, 320 * 240 * 4);
-  picture.blitOpaque(frameBuffer, 0, 0, 320, 240);
+  std::memset(frameBuffer, 0, framePixels * sizeof(std::uint32_t));
+  picture.blitOpaque(frameBuffer, 0, 0, frameWidth, frameHeight);
 }
 
 void hold(std::uint32_t order, DrawRoutine draw) {
@@ -111,7 +120,7 @@ void RunTimeline(CBitmap& titlePicture, CBitmap& flowerPicture) {
   lastTickCount = tickCount.load(std::memory_order_relaxed);
 
   StartTunnel(now());
-  hold(12, DrawTunnel);
+  hold(tunnelEnd, DrawTunnel);
   // Darkens what the last frame left, eleven times: the tunnel fades to black.
   for (double level = 0.0; level <= 1.0;) {
     BuildFadeTable(static_cast<float>(-level));
@@ -123,30 +132,30 @@ void RunTimeline(CBitmap& titlePicture, CBitmap& flowerPicture) {
 
   StartCredits(now());
   fadeIn([] { DrawCredits(now(), frameBuffer); });
-  hold(29, DrawCredits);
+  hold(creditsEnd, DrawCredits);
   escapeTest();
 
   fadeIn([&] { copyPicture(titlePicture); });
   copyPicture(titlePicture);
-  holdStill(31);
+  holdStill(titleEnd);
 
   fadeIn([] { DrawBump(now(), frameBuffer); });
   escapeTest();
-  hold(39, DrawBump);
+  hold(bumpEnd, DrawBump);
 
   StartFlower(now());
   fadeIn([] { DrawFlower(now(), frameBuffer); });
   escapeTest();
-  hold(55, DrawFlower);
+  hold(flowerEnd, DrawFlower);
   escapeTest();
 
   fadeIn([&] { copyPicture(flowerPicture); });
   copyPicture(flowerPicture);
-  holdStill(57);
+  holdStill(flowerPictureEnd);
   escapeTest();
 
   StartCity(now());
-  hold(74, DrawCity);
+  hold(cityEnd, DrawCity);
   escapeTest();
   double level = 0.0;
   do {

@@ -50,11 +50,22 @@ int dosOpen(const char* path, int flags, int permission) {
   ++counts.opens;
   char hostPath[4096];
   if (!dosHostPath(path, hostPath, sizeof hostPath)) return -1;
+  // DOS opens files only. A FIFO would block in open until someone else opens its other end,
+  // and a device or a directory is no data file: each is a file that is not there.
+  struct stat info;
+  if (::stat(hostPath, &info) == 0 && !S_ISREG(info.st_mode)) return -1;
+  // Non-blocking, for a FIFO put there after the check; a regular file takes no notice.
   int handle;
   do {
-    handle = ::open(hostPath, hostFlags(flags), hostPermission(permission));
+    handle = ::open(hostPath, hostFlags(flags) | O_NONBLOCK, hostPermission(permission));
   } while (handle < 0 && errno == EINTR);
-  return handle < 0 ? -1 : handle;
+  if (handle < 0) return -1;
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(handle);
+    return -1;
+  }
+  return handle;
 }
 
 int dosClose(int handle) {

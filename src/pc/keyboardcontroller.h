@@ -8,9 +8,9 @@
 //
 // The window and standard input are read, and the script played, only while the program's own
 // handler is on vector 9 (anything but the BIOS routine it starts with). A window key stays
-// down at least WINDOW_HOLD, so that closing the window (Escape pressed and released at once)
-// is still seen; a typed character holds its key down for TERMINAL_HOLD, longer when the
-// terminal repeats it.
+// down at least WINDOW_HOLD, so that a quick tap is still seen (closing the window holds Escape
+// down); a typed character holds its key down for TERMINAL_HOLD, longer when the terminal
+// repeats it.
 #pragma once
 
 #include <cstdint>

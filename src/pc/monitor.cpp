@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +53,7 @@ struct Monitor {
 
   bool wantWindow = false;
   bool windowAnswered = false;
+  bool toldHeadless = false;
   bool windowOpen = false;
 
   long captureFrame = 0;  // a frame the thread must capture from the window, 0 when none
@@ -142,8 +145,45 @@ std::string captureFileLocked(Monitor& state, long frame) {
   return settingsLocked(state).captureDirectory + name;
 }
 
+std::atomic<bool> captureFailed{false};
+
+// A run asked for captures that it did not get: ending with 0 would report it as done. Registered
+// before main, so that it runs after the exit handlers registered later (the terminal's).
+void failTheRunAfterALostCapture(int status, void*) {
+  if (status != 0 || !captureFailed.load(std::memory_order_relaxed)) return;
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+[[maybe_unused]] const bool exitWatched = on_exit(failTheRunAfterALostCapture, nullptr) == 0;
+
+void captureFailure(const std::string& path, const char* reason) {
+  std::fprintf(stderr, "vdemo: cannot write capture %s: %s\n", path.c_str(), reason);
+  captureFailed.store(true, std::memory_order_relaxed);
+}
+
 void writeCapture(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-  if (!pngWrite(path.c_str(), width, height, pixels)) std::fprintf(stderr, "vdemo: cannot write capture %s\n", path.c_str());
+  if (int error = pngWrite(path.c_str(), width, height, pixels)) captureFailure(path, std::strerror(error));
+}
+
+bool captureWanted(const std::vector<FrameRange>& captures, long frame) {
+  auto after = std::upper_bound(captures.begin(), captures.end(), frame,
+                                [](long value, const FrameRange& range) { return value < range.first; });
+  return after != captures.begin() && std::prev(after)->last >= frame;
+}
+
+// Sorted by first frame, overlapping and adjoining ranges merged, empty ones left out.
+void normalise(std::vector<FrameRange>* captures) {
+  std::erase_if(*captures, [](const FrameRange& range) { return range.last < range.first; });
+  std::sort(captures->begin(), captures->end(),
+            [](const FrameRange& a, const FrameRange& b) { return a.first < b.first; });
+  std::vector<FrameRange> merged;
+  for (const FrameRange& range : *captures) {
+    if (!merged.empty() && (merged.back().last == LONG_MAX || range.first <= merged.back().last + 1))
+      merged.back().last = std::max(merged.back().last, range.last);
+    else
+      merged.push_back(range);
+  }
+  *captures = std::move(merged);
 }
 
 void callListeners(Monitor& state, std::unique_lock<std::mutex>& lock) {
@@ -214,7 +254,7 @@ void run() {
       Window::Contents contents;
       window.show(frame.data(), image.width, image.height, capture ? &contents : nullptr);
       if (capture) {
-        if (contents.pixels.empty()) std::fprintf(stderr, "vdemo: cannot read the window back for %s\n", path.c_str());
+        if (contents.pixels.empty()) captureFailure(path, "the window cannot be read back");
         else writeCapture(path, contents.pixels.data(), contents.width, contents.height);
       }
       redraw = false;
@@ -268,25 +308,36 @@ void stopThreadIfIdle(Monitor& state, std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-bool parseFrames(const char* text, std::vector<long>* frames) {
+// A frame number: decimal digits only, from 1 to the largest long.
+bool parseFrame(const char** at, long* frame) {
+  const char* digit = *at;
+  long value = 0;
+  for (; *digit >= '0' && *digit <= '9'; ++digit) {
+    if (value > (LONG_MAX - (*digit - '0')) / 10) return false;
+    value = value * 10 + (*digit - '0');
+  }
+  if (digit == *at || value < 1) return false;
+  *at = digit;
+  *frame = value;
+  return true;
+}
+
+// "1,5,10-12": numbers and ranges, kept as ranges (a range may hold any number of frames).
+bool parseFrames(const char* text, std::vector<FrameRange>* captures) {
   const char* at = text;
   while (*at) {
-    char* end = nullptr;
-    long first = std::strtol(at, &end, 10);
-    if (end == at || first < 1) return false;
+    long first = 0;
+    if (!parseFrame(&at, &first)) return false;
     long last = first;
-    if (*end == '-') {
-      at = end + 1;
-      last = std::strtol(at, &end, 10);
-      if (end == at || last < first || last - first > 1000000) return false;
+    if (*at == '-') {
+      ++at;
+      if (!parseFrame(&at, &last) || last < first) return false;
     }
-    for (long frame = first; frame <= last; ++frame) frames->push_back(frame);
-    if (*end == ',') ++end;
-    else if (*end) return false;
-    at = end;
+    captures->push_back({first, last});
+    if (*at == ',') ++at;
+    else if (*at) return false;
   }
-  std::sort(frames->begin(), frames->end());
-  frames->erase(std::unique(frames->begin(), frames->end()), frames->end());
+  normalise(captures);
   return true;
 }
 
@@ -300,8 +351,8 @@ MonitorSettings monitorSettingsFromEnvironment() {
     else if (std::strcmp(value, "auto") != 0) std::fprintf(stderr, "vdemo: ignoring VDEMO_DISPLAY=\"%s\"\n", value);
   }
   if (const char* value = std::getenv("VDEMO_CAPTURE")) {
-    std::vector<long> frames;
-    if (parseFrames(value, &frames)) settings.captureFrames = frames;
+    std::vector<FrameRange> captures;
+    if (parseFrames(value, &captures)) settings.captures = std::move(captures);
     else std::fprintf(stderr, "vdemo: ignoring VDEMO_CAPTURE=\"%s\"\n", value);
   }
   if (const char* value = std::getenv("VDEMO_CAPTURE_DIR"); value && *value) settings.captureDirectory = value;
@@ -312,7 +363,7 @@ void monitorConfigure(const MonitorSettings& settings) {
   Monitor& state = monitor();
   std::lock_guard<std::mutex> lock(state.mutex);
   state.settings = settings;
-  std::sort(state.settings.captureFrames.begin(), state.settings.captureFrames.end());
+  normalise(&state.settings.captures);
   state.configured = true;
 }
 
@@ -321,6 +372,8 @@ std::string monitorCaptureFile(long frame) {
   std::lock_guard<std::mutex> lock(state.mutex);
   return captureFileLocked(state, frame);
 }
+
+bool monitorCaptureFailed() { return captureFailed.load(std::memory_order_relaxed); }
 
 void monitorGraphicsMode(const DisplayedImage& image) {
   Monitor& state = monitor();
@@ -336,7 +389,11 @@ void monitorGraphicsMode(const DisplayedImage& image) {
     state.changed.wait(lock, [&] { return state.windowAnswered; });
     if (!state.windowOpen) {
       state.wantWindow = false;
-      if (backend == MonitorBackend::window) std::fprintf(stderr, "vdemo: no window can be opened; running headless\n");
+      // Said once: a program may set a graphics mode more than once.
+      if (!state.toldHeadless)
+        std::fprintf(stderr, "vdemo: %s: the show runs to its end without a picture (a few minutes); Escape ends it sooner\n",
+                     backend == MonitorBackend::window ? "no window can be opened" : "no display found");
+      state.toldHeadless = true;
       stopThreadIfIdle(state, lock);
     }
   } else if (!wanted && state.wantWindow) {
@@ -350,10 +407,10 @@ void monitorGraphicsMode(const DisplayedImage& image) {
 void monitorDisplayStart(const DisplayedImage& image) {
   Monitor& state = monitor();
   std::unique_lock<std::mutex> lock(state.mutex);
-  const std::vector<long>& captures = settingsLocked(state).captureFrames;
+  const std::vector<FrameRange>& captures = settingsLocked(state).captures;
   latchLocked(state, image);
   long frame = state.frames.fetch_add(1, std::memory_order_relaxed) + 1;
-  bool capture = std::binary_search(captures.begin(), captures.end(), frame);
+  bool capture = captureWanted(captures, frame);
   std::string path = capture ? captureFileLocked(state, frame) : std::string();
   if (capture && state.windowOpen) {
     // The window's own contents are captured; wait for that frame to be on screen.

@@ -1,5 +1,5 @@
 // The monitor: shows the page at the card's display start in the current mode's pixel format,
-// in an SDL2 window (320 x 240 scaled up, aspect kept, resizable; closing it is Escape) or
+// in an SDL2 window (320 x 240 scaled up, aspect kept, resizable; closing it holds Escape down) or
 // headless, and writes displayed frames as PNG files at the frame numbers of its settings.
 // Frames are numbered from 1 by display-start changes since the program started.
 //
@@ -16,9 +16,17 @@ namespace pc {
 
 enum class MonitorBackend { automatic, window, headless };
 
+// Frames `first` to `last`, both included.
+struct FrameRange {
+  FrameRange(long frame) : first(frame), last(frame) {}
+  FrameRange(long first, long last) : first(first), last(last) {}
+  bool operator==(const FrameRange&) const = default;
+  long first, last;
+};
+
 struct MonitorSettings {
   MonitorBackend backend = MonitorBackend::automatic;
-  std::vector<long> captureFrames;  // ascending frame numbers
+  std::vector<FrameRange> captures;  // kept sorted, overlapping ranges merged
   std::string captureDirectory = ".";
 };
 
@@ -29,6 +37,9 @@ MonitorSettings monitorSettingsFromEnvironment();
 void monitorConfigure(const MonitorSettings& settings);
 // Name of the PNG file of frame `frame`: "frame000012.png" in the capture directory.
 std::string monitorCaptureFile(long frame);
+// A capture asked for could not be written (each is reported on stderr with the reason, and
+// what was not written whole is removed). A program that then ends with status 0 ends with 1.
+bool monitorCaptureFailed();
 
 struct PixelFormat {
   int bitsPerPixel;

@@ -1,8 +1,10 @@
 #include "pc/png.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <vector>
 
 namespace pc {
@@ -24,8 +26,8 @@ void putChunk(std::vector<unsigned char>& out, const char* type, const std::vect
 
 }  // namespace
 
-bool pngWrite(const char* path, int width, int height, const std::uint32_t* pixels) {
-  if (width <= 0 || height <= 0) return false;
+int pngWrite(const char* path, int width, int height, const std::uint32_t* pixels) {
+  if (width <= 0 || height <= 0) return EINVAL;
   // Each row: filter type 0, then red, green, blue per pixel.
   std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
   std::vector<unsigned char> raw(static_cast<std::size_t>(height) * rowBytes);
@@ -41,7 +43,8 @@ bool pngWrite(const char* path, int width, int height, const std::uint32_t* pixe
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<unsigned char> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) return false;
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+    return ENOMEM;
   packed.resize(packedSize);
 
   std::vector<unsigned char> header;
@@ -54,10 +57,22 @@ bool pngWrite(const char* path, int width, int height, const std::uint32_t* pixe
   putChunk(file, "IDAT", packed);
   putChunk(file, "IEND", {});
 
-  std::FILE* out = std::fopen(path, "wb");
-  if (!out) return false;
-  bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  return std::fclose(out) == 0 && written;
+  int out;
+  do {
+    out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (out < 0 && errno == EINTR);
+  if (out < 0) return errno;
+  int error = 0;
+  for (std::size_t done = 0; done < file.size() && error == 0;) {
+    ssize_t put = ::write(out, file.data() + done, file.size() - done);
+    if (put > 0) done += static_cast<std::size_t>(put);
+    else if (put == 0) error = EIO;
+    else if (errno != EINTR) error = errno;
+  }
+  // A full disk may only show at close (network file systems).
+  if (::close(out) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) ::unlink(path);
+  return error;
 }
 
 }  // namespace pc

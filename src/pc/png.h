@@ -5,8 +5,8 @@
 
 namespace pc {
 
-// Writes `width` x `height` pixels 0x00RRGGBB, rows top to bottom; false when the file cannot
-// be written.
-bool pngWrite(const char* path, int width, int height, const std::uint32_t* pixels);
+// Writes `width` x `height` pixels 0x00RRGGBB, rows top to bottom. 0 when written, else the
+// errno of what failed (EINVAL for a size of 0); a file that was not written whole is removed.
+int pngWrite(const char* path, int width, int height, const std::uint32_t* pixels);
 
 }  // namespace pc

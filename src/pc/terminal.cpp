@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -18,19 +19,51 @@ namespace {
 constexpr int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGSEGV, SIGPIPE,
                                  SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
-// Published by `raw` (release and acquire: a signal handler on another thread reads them).
+// What the terminal is in. `suspended`: the program was stopped (Ctrl+Z) while the terminal
+// was raw; it is back in its own settings until the program runs again in the foreground.
+enum State : int { OFF, RAW, SUSPENDED };
+
+// Published by `state` (release and acquire: a signal handler on another thread reads them).
 termios saved;
+termios rawSettings;
 std::atomic<int> savedFd{-1};
-std::atomic<bool> raw{false};
+std::atomic<int> state{OFF};
 struct sigaction previousActions[std::size(FATAL_SIGNALS)];
+struct sigaction previousContinue;
 
 std::mutex mutex;
 bool exitsCovered = false;
 
-// Async-signal-safe; whoever calls it keeps SIGTTOU blocked, so that a program moved to the
-// background is not stopped by putting its terminal back.
+// The functions below are async-signal-safe; whoever calls them keeps SIGTTOU blocked, so that a
+// program moved to the background is not stopped by setting its terminal.
 void restoreNow() {
-  if (raw.exchange(false, std::memory_order_acquire)) tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
+  if (state.exchange(OFF, std::memory_order_acquire) == RAW)
+    tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
+}
+
+void suspendNow() {
+  int expected = RAW;
+  if (state.compare_exchange_strong(expected, SUSPENDED, std::memory_order_acquire))
+    tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
+}
+
+bool inForeground(int fd) {
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// Raw again after a stop, once the program has its terminal back. Also when it never noticed the
+// stop (SIGSTOP): the shell may have put its own settings back meanwhile.
+void resumeNow() {
+  int expected = SUSPENDED;
+  int fd = savedFd.load(std::memory_order_relaxed);
+  if (state.load(std::memory_order_acquire) == OFF || !inForeground(fd)) return;
+  if (state.load(std::memory_order_acquire) != RAW &&
+      !state.compare_exchange_strong(expected, RAW, std::memory_order_acquire))
+    return;
+  tcsetattr(fd, TCSANOW, &rawSettings);
+  // terminalRestore ran in between: its settings win.
+  if (state.load(std::memory_order_acquire) != RAW) tcsetattr(fd, TCSANOW, &saved);
 }
 
 class TtouBlocked {
@@ -69,19 +102,68 @@ void onFatalSignal(int signal, siginfo_t* info, void*) {
   if (!isFault(signal, info)) raise(signal);
 }
 
+bool ignored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
+struct sigaction handlerAction(void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTTOU);
+  return action;
+}
+
+// Ctrl+Z: the terminal goes back to its settings, then the program stops as it would have; when
+// it goes on, the terminal is raw again.
+void onStopSignal(int, siginfo_t*, void*) {
+  int error = errno;
+  suspendNow();
+  struct sigaction stop {}, ours;
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  raise(SIGTSTP);  // held until unblocked: the program stops there
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  resumeNow();
+  errno = error;
+}
+
+void onContinue(int signal, siginfo_t* info, void* context) {
+  int error = errno;
+  resumeNow();
+  errno = error;
+  if (previousContinue.sa_flags & SA_SIGINFO) previousContinue.sa_sigaction(signal, info, context);
+  else if (previousContinue.sa_handler != SIG_DFL && previousContinue.sa_handler != SIG_IGN)
+    previousContinue.sa_handler(signal);
+}
+
 void coverExitsLocked() {
   if (exitsCovered) return;
   exitsCovered = true;
   std::atexit(restoreAtExit);
-  struct sigaction action {};
-  action.sa_sigaction = onFatalSignal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTTOU);
+  struct sigaction fatal = handlerAction(onFatalSignal);
+  fatal.sa_flags &= ~SA_RESTART;
   for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i) {
     if (sigaction(FATAL_SIGNALS[i], nullptr, &previousActions[i]) != 0) continue;
-    bool ignored = !(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN;
-    if (!ignored) sigaction(FATAL_SIGNALS[i], &action, nullptr);
+    if (!ignored(previousActions[i])) sigaction(FATAL_SIGNALS[i], &fatal, nullptr);
+  }
+  // Only where Ctrl+Z stops the program: a shell without job control has it ignored.
+  struct sigaction previousStop;
+  if (sigaction(SIGTSTP, nullptr, &previousStop) == 0 && !(previousStop.sa_flags & SA_SIGINFO) &&
+      previousStop.sa_handler == SIG_DFL) {
+    struct sigaction stop = handlerAction(onStopSignal);
+    sigaction(SIGTSTP, &stop, nullptr);
+  }
+  if (sigaction(SIGCONT, nullptr, &previousContinue) == 0) {
+    struct sigaction resume = handlerAction(onContinue);
+    sigaction(SIGCONT, &resume, nullptr);
   }
 }
 
@@ -89,11 +171,10 @@ void coverExitsLocked() {
 
 bool terminalEnterRaw(int fd) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (raw.load(std::memory_order_relaxed)) return savedFd.load(std::memory_order_relaxed) == fd;
+  if (state.load(std::memory_order_relaxed) != OFF) return savedFd.load(std::memory_order_relaxed) == fd;
   if (!isatty(fd)) return false;
   // Not the foreground group of our own terminal: its input belongs to someone else.
-  pid_t foreground = tcgetpgrp(fd);
-  if (foreground >= 0 && foreground != getpgrp()) return false;
+  if (!inForeground(fd)) return false;
   termios settings;
   if (tcgetattr(fd, &settings) != 0) return false;
   coverExitsLocked();
@@ -102,15 +183,24 @@ bool terminalEnterRaw(int fd) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
+  rawSettings = settings;
   TtouBlocked blocked;
   // Set before the change, so that a signal arriving in between restores rather than misses.
-  raw.store(true, std::memory_order_release);
+  state.store(RAW, std::memory_order_release);
   // TCSANOW keeps what was typed ahead.
   if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-    raw.store(false, std::memory_order_relaxed);
+    state.store(OFF, std::memory_order_relaxed);
     return false;
   }
   return true;
+}
+
+bool terminalSuspended() { return state.load(std::memory_order_relaxed) == SUSPENDED; }
+
+void terminalResume() {
+  std::lock_guard<std::mutex> lock(mutex);
+  TtouBlocked blocked;
+  resumeNow();
 }
 
 void terminalRestore() {

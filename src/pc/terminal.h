@@ -1,7 +1,9 @@
 // The terminal in raw mode (no line editing, no echo; Ctrl+C still interrupts) while the
 // keyboard reads it, and its settings back on every way out: terminalRestore, `exit` from any
 // library (an atexit handler) and fatal signals (restored, then the signal goes on to whatever
-// handled it before). _exit and SIGKILL leave no chance to restore anything.
+// handled it before). _exit and SIGKILL leave no chance to restore anything. Stopped (Ctrl+Z),
+// the program gives the terminal its settings back, and takes raw mode again when it goes on in
+// the foreground.
 #pragma once
 
 namespace pc {
@@ -11,5 +13,10 @@ namespace pc {
 bool terminalEnterRaw(int fd);
 // Puts back the settings found by terminalEnterRaw; does nothing when they are back already.
 void terminalRestore();
+// Stopped while raw and not yet raw again: the program went on in the background (`bg`), where
+// reading its terminal would stop it. terminalResume takes raw mode back once it is in the
+// foreground again (`fg` of a program that runs sends no signal).
+bool terminalSuspended();
+void terminalResume();
 
 }  // namespace pc

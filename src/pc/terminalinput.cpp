@@ -111,12 +111,22 @@ void send(const std::vector<const Key*>& keys, TerminalKeyListener listener, voi
   for (const Key* key : keys) listener(*key, context);
 }
 
-void run(int wake, TerminalKeyListener listener, void* context) {
+// How often a program stopped and sent to the background looks whether it is back in front.
+constexpr int RESUME_POLL_MS = 100;
+
+void run(int wake, bool raw, TerminalKeyListener listener, void* context) {
   TerminalDecoder decoder;
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
   std::vector<const Key*> keys;
   for (;;) {
-    int timeout = decoder.waiting() ? static_cast<int>(ESCAPE_LOOK_AHEAD * 1000) : -1;
+    bool paused = raw && terminalSuspended();
+    if (paused) {
+      terminalResume();
+      paused = terminalSuspended();
+    }
+    // In the background a read of the terminal would stop the program.
+    sources[0].events = paused ? 0 : POLLIN;
+    int timeout = paused ? RESUME_POLL_MS : decoder.waiting() ? static_cast<int>(ESCAPE_LOOK_AHEAD * 1000) : -1;
     int ready = poll(sources, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -125,7 +135,7 @@ void run(int wake, TerminalKeyListener listener, void* context) {
     if (sources[1].revents) return;
     keys.clear();
     if (ready == 0) {
-      decoder.flush(&keys);
+      if (!paused) decoder.flush(&keys);
     } else if (sources[0].revents) {
       unsigned char bytes[64];
       ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -154,7 +164,7 @@ void terminalInputStart(TerminalKeyListener listener, void* context) {
     state.raw = false;
     return;
   }
-  state.thread = std::thread(run, state.wake[0], listener, context);
+  state.thread = std::thread(run, state.wake[0], state.raw, listener, context);
 }
 
 void terminalInputStop() {

@@ -124,10 +124,8 @@ bool Window::pumpEvents(KeyListener listener, void* context) {
                    context);
         break;
       case SDL_QUIT:
-        if (listener) {
-          listener({USAGE_ESCAPE, true, false}, context);
-          listener({USAGE_ESCAPE, false, false}, context);
-        }
+        // Escape stays down: a tap would only cut the tunnel short, or pass within a fade.
+        if (listener) listener({USAGE_ESCAPE, true, false}, context);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

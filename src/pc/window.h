@@ -30,8 +30,9 @@ class Window {
   };
   // Shows a frame of 0x00RRGGBB pixels; with `contents`, also reads back what the window shows.
   void show(const std::uint32_t* pixels, int width, int height, Contents* contents);
-  // Handles pending events: keys go to `listener`, closing the window is Escape pressed and
-  // released. True when the window must be drawn again (exposed or resized).
+  // Handles pending events: keys go to `listener`, closing the window is Escape pressed (and
+  // held until it is pressed and let go again). True when the window must be drawn again
+  // (exposed or resized).
   bool pumpEvents(KeyListener listener, void* context);
 
  private:

@@ -2,7 +2,6 @@
 
 #include <jerror.h>
 
-#include <climits>
 #include <cstring>
 #include <new>
 
@@ -88,8 +87,26 @@ void readColorMap(GifReader* reader, int length) {
   }
 }
 
+// With no blocks and no bits left and nothing stacked, every further index is an end code's 0 and
+// the decoder's state stays as it is; its warnings no longer print, one having come before.
+bool dataEnded(const GifReader* reader) {
+  return reader->outOfBlocks && reader->stackPointer == reader->symbolStack &&
+         reader->currentBit + reader->codeSize > reader->lastBit;
+}
+
 void decodeRow(GifReader* reader, JSAMPLE* row, JDIMENSION width) {
+  if (dataEnded(reader)) {
+    std::memset(row, 0, width);
+    return;
+  }
   for (JDIMENSION x = 0; x < width; ++x) row[x] = static_cast<JSAMPLE>(GifLzwReadByte(reader));
+}
+
+// A code takes at least 3 bits and expands to fewer than 4096 indices: the bytes left in the stream
+// code at most this many. Anything beyond would be padding.
+long long mostCodedPixels(binfile* file) {
+  long long left = static_cast<long long>(file->getSize()) - file->getPosition();
+  return (8 * (left > 0 ? left : 0) / 3 + 1) * kMaxCodes;
 }
 
 }  // namespace
@@ -261,6 +278,12 @@ void GifStartInput(j_decompress_ptr cinfo, GifReader* reader) {
   reader->maxCode = reader->clearCode + 2;
   reader->stackPointer = reader->symbolStack;
 
+  // Refused before any picture buffer is had.
+  long long count = static_cast<long long>(width) * height;
+  if (count > kMaxPicturePixels || count > mostCodedPixels(reader->input)) {
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
+  }
+
   // An image without pixels needs no buffers (and the library allocates no rows of width 0).
   reader->getPixelRows = GifGetPixelRows;
   if (width > 0 && height > 0) {
@@ -333,8 +356,6 @@ int ReadGif(CBitmap* picture, binfile* file) {
   JDIMENSION width = cinfo.image_width;
   JDIMENSION height = cinfo.image_height;
   long long count = static_cast<long long>(width) * height;
-  // Four bytes a pixel must stay addressable by an int count, also after a later depth change.
-  if (count > INT_MAX / 4) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
   unsigned char* pixels = count ? new (std::nothrow) unsigned char[count]() : nullptr;
   if (count && !pixels) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
   delete[] picture->pixels;

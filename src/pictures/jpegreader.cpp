@@ -2,7 +2,6 @@
 
 #include <jerror.h>
 
-#include <climits>
 #include <cstdint>
 #include <new>
 
@@ -51,6 +50,17 @@ void JpegSkipInputData(j_decompress_ptr cinfo, long count) {
 // The stream belongs to the caller.
 void JpegTermSource(j_decompress_ptr) {}
 
+// More pixels than the cap, or than the whole stream could code. A sequential Huffman scan codes
+// every 8 x 8 block of the full-size component in a bit at least; progressive and arithmetic-coded
+// files can code blocks in less, so only the cap holds them.
+bool pixelsOutOfReach(const jpeg_decompress_struct& cinfo, binfile* file) {
+  long long width = cinfo.image_width, height = cinfo.image_height;
+  if (width * height > kMaxPicturePixels) return true;
+  if (cinfo.progressive_mode || cinfo.arith_code) return false;
+  long long blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  return blocks > 8LL * file->getSize();
+}
+
 }  // namespace
 
 void JpegBinfileSource(j_decompress_ptr cinfo, binfile* file) {
@@ -80,6 +90,8 @@ int ReadJpeg(CBitmap* picture, binfile* file) {
   jpeg_create_decompress(&cinfo);
   JpegBinfileSource(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
+  // Refused before the library allocates for the image (a progressive one takes all its coefficients).
+  if (pixelsOutOfReach(cinfo, file)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
   cinfo.dct_method = JDCT_IFAST;
   jpeg_start_decompress(&cinfo);
 
@@ -88,9 +100,7 @@ int ReadJpeg(CBitmap* picture, binfile* file) {
     jpeg_destroy_decompress(&cinfo);
     return 1;
   }
-  // Four bytes a pixel must stay addressable by an int count, also after a later depth change.
   long long count = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
-  if (count > INT_MAX / 4) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
   auto* buffer = new (std::nothrow) unsigned char[4 * count]();
   if (!buffer) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
   delete[] picture->pixels;

@@ -1,10 +1,18 @@
 #include "binfile.h"
 
+#include <climits>
 #include <cstdint>
 
 #include "pc/dosfile.h"
 
 namespace {
+
+// Relative seeks saturate: a delta far past either end still means that end, never an overflow.
+int offsetBy(int base, int delta) {
+  long long target = static_cast<long long>(base) + delta;
+  if (target > INT_MAX) return INT_MAX;
+  return target < INT_MIN ? INT_MIN : static_cast<int>(target);
+}
 
 int clampTo(int target, int size) {
   if (target < 0) return 0;
@@ -45,8 +53,8 @@ int binfile::writeExact(const void* buffer, int length) {
   return write(buffer, length) == length ? 1 : 0;
 }
 
-int binfile::seekRelative(int delta) { return seek(position + delta); }
-int binfile::seekFromEnd(int delta) { return seek(size + delta); }
+int binfile::seekRelative(int delta) { return seek(offsetBy(position, delta)); }
+int binfile::seekFromEnd(int delta) { return seek(offsetBy(size, delta)); }
 int binfile::getPosition() { return position; }
 int binfile::getSize() { return size; }
 int binfile::atEnd() { return position == size ? 1 : 0; }

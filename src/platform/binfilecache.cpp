@@ -24,22 +24,40 @@ int binfilecache::open(binfile* innerStream, int cacheSize) {
   return 1;
 }
 
-void binfilecache::flush() {
+int binfilecache::writeBack() {
+  int lost = 0;
   if (dirty) {
     seekInner(bufferStart);
     int accepted = inner->write(buffer, held);
-    held = accepted > 0 ? accepted : 0;
+    if (accepted < 0) accepted = 0;
+    lost = held - accepted;
+    held = accepted;
     dirty = 0;
     innerPosition = bufferStart + held;
   }
   cursor = 0;
   bufferStart += held;
   held = 0;
+  if (lost > 0) {
+    // The bytes written past what the inner stream took are not there: nor is the size they made.
+    writeLost = 1;
+    size = inner->getSize();
+    position = bufferStart;
+  }
+  return lost;
+}
+
+int binfilecache::flush() {
+  writeBack();
+  int whole = writeLost ? 0 : 1;
+  writeLost = 0;
+  return whole;
 }
 
 void binfilecache::close() {
   if (flags != 0) {
-    flush();
+    writeBack();
+    writeLost = 0;
     delete[] buffer;
     buffer = nullptr;
   }
@@ -81,7 +99,8 @@ int binfilecache::readThrough(void* destination, int length) {
     cursor += second;
     held += got;
   } else {
-    flush();
+    // Reading on from where a lost write-back left the data would hand out the wrong offset's bytes.
+    if (writeBack() > 0) return first;
     if (rem >= capacity) {
       // Large requests bypass the buffer so their bytes are copied once.
       seekInner(bufferStart);
@@ -120,7 +139,8 @@ int binfilecache::write(const void* source, int length) {
 
   int rem = length - first;
   int second;
-  flush();
+  // This call's bytes end the full buffer: a short write-back loses them first.
+  if (int lost = writeBack(); lost > 0) return first > lost ? first - lost : 0;
   if (rem >= capacity) {
     seekInner(bufferStart);
     int accepted = inner->write(in + first, rem);
@@ -147,7 +167,8 @@ int binfilecache::seek(int target) {
     cursor = target - bufferStart;
     position = target;
   } else {
-    flush();
+    writeBack();
+    if (target > size) target = size;  // a lost write-back can shorten the stream
     bufferStart = position = target;
   }
   return target;
@@ -155,7 +176,7 @@ int binfilecache::seek(int target) {
 
 int binfilecache::setSize(int newSize) {
   if (!(flags & resizable)) return size;
-  flush();
+  writeBack();
   size = inner->setSize(newSize);
   bufferStart = position = inner->getPosition();
   innerPosition = bufferStart;

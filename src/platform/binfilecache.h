@@ -15,7 +15,12 @@ class binfilecache : public binfile {
   int setSize(int newSize) override;
 
   int open(binfile* innerStream, int cacheSize);
-  void flush();
+  // Passes the written bytes the buffer holds to the inner stream and empties the buffer. 1 when
+  // every byte written since the last flush reached the inner stream, 0 when some were lost: the
+  // inner stream took fewer here, or in the write-back of an earlier seek, read or setSize. After a
+  // loss the size is the inner stream's and the position where its data ends. close() cannot say:
+  // flush first when it matters.
+  int flush();
 
   binfile* inner = nullptr;
   unsigned char* buffer = nullptr;
@@ -25,8 +30,11 @@ class binfilecache : public binfile {
   int bufferStart = 0;
   int dirty = 0;
   int innerPosition = 0;
+  int writeLost = 0;  // bytes lost since the last flush() reported
 
  private:
+  // The write-back itself; the number of held bytes the inner stream did not take.
+  int writeBack();
   // read beyond the buffered bytes: tops up or refills the buffer, or bypasses it.
   [[gnu::noinline]] int readThrough(void* destination, int length);
   void seekInner(int offset);

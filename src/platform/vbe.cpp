@@ -35,17 +35,13 @@ std::uint16_t pmSelector = 0;
 
 unsigned char modeInfoForLinear[256];
 
-bool haveDosBlock() {
-  if (dosBlock) return true;
+void needDosBlock() {
+  if (dosBlock) return;
   pc::DosMemoryBlock block;
-  if (pc::dpmiAllocateDosMemory(DOS_BLOCK_BYTES / 16, &block) != 0) {
-    FatalError("Can't allocate RM", 0);
-    return false;
-  }
+  if (pc::dpmiAllocateDosMemory(DOS_BLOCK_BYTES / 16, &block) != 0) FatalError("Can't allocate RM", 0);
   dosSegment = block.segment;
   dosOffset = 0;
   dosBlock = pc::realModePointer(dosSegment, dosOffset);
-  return true;
 }
 
 unsigned ax(const pc::RealModeRegisters& registers) { return registers.eax & 0xFFFF; }
@@ -80,7 +76,7 @@ void selectMemoryRegion() {
 }  // namespace
 
 bool VBE_getInfo(void* buffer) {
-  if (!haveDosBlock()) return false;
+  needDosBlock();
   auto* info = static_cast<unsigned char*>(buffer);
   std::memset(info, 0, 512);
   std::memcpy(info, "VBE2", 4);  // asks for the VBE 2.0 block
@@ -100,7 +96,7 @@ bool VBE_getInfo(void* buffer) {
 }
 
 bool VBE_getModeInfo(int mode, void* buffer) {
-  if (!haveDosBlock()) return false;
+  needDosBlock();
   std::memcpy(dosBlock, buffer, 256);
   pc::RealModeRegisters registers{};
   registers.ecx = static_cast<std::uint32_t>(mode);

@@ -2,10 +2,14 @@
 
 #include <zlib.h>
 
+#include <climits>
 #include <cstring>
 #include <new>
 
 namespace {
+
+// Deflate codes at most 258 bytes in 2 bits.
+constexpr long long kMostInflatedPerByte = 1032;
 
 enum : unsigned { gzipHeaderCrc = 2, gzipExtra = 4, gzipName = 8, gzipComment = 0x10, gzipReserved = 0xE0 };
 
@@ -72,7 +76,7 @@ int zbinfile::open(binfile* sourceStream) {
   source->seekFromEnd(-4);
   unsigned char trailer[4] = {0, 0, 0, 0};
   if (source->read(trailer, 4) <= 0) return fail();
-  size = static_cast<int>(trailer[0] | trailer[1] << 8 | trailer[2] << 16 | unsigned{trailer[3]} << 24);
+  unsigned trailerSize = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | unsigned{trailer[3]} << 24;
   sourceSize = source->getSize();
 
   inflater = new (std::nothrow) z_stream{};
@@ -83,8 +87,8 @@ int zbinfile::open(binfile* sourceStream) {
 
   switch (checkGzipHeader(source)) {
     case 1:
-      // An ISIZE beyond what an int can hold cannot be a stream size.
-      if (size < 0) return fail();
+      sizeUnknown = trailerSize > INT_MAX || trailerSize > kMostInflatedPerByte * sourceSize;
+      size = sizeUnknown ? INT_MAX : static_cast<int>(trailerSize);
       passThrough = 0;
       return startInflater() == Z_OK ? 1 : fail();
     case 2:
@@ -111,6 +115,7 @@ void zbinfile::close() {
     source = nullptr;
   }
   passThrough = 0;
+  sizeUnknown = 0;
   binfile::close();
 }
 
@@ -126,17 +131,26 @@ int zbinfile::read(void* destination, int length) {
   bool atStreamEnd = position == size;
   inflater->next_out = static_cast<Bytef*>(destination);
   inflater->avail_out = length > 0 ? static_cast<uInt>(length) : 0;
+  bool dataEnded = false;
   while (inflater->avail_out > 0 || atStreamEnd) {
     if (inflater->avail_in == 0 && !atStreamEnd) {
       int got = source->read(inputBuffer, sizeof inputBuffer);
       inflater->next_in = inputBuffer;
       inflater->avail_in = got > 0 ? static_cast<uInt>(got) : 0;
     }
-    if (inflate(inflater, Z_NO_FLUSH) != Z_OK) break;
+    // The end of the member, damage, or no input left to make progress with.
+    if (inflate(inflater, Z_NO_FLUSH) != Z_OK) {
+      dataEnded = true;
+      break;
+    }
     if (atStreamEnd) break;
   }
   int count = length - static_cast<int>(inflater->avail_out);
   position += count;
+  if (dataEnded && sizeUnknown) {
+    size = position;
+    sizeUnknown = 0;
+  }
   return count;
 }
 

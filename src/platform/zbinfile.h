@@ -15,13 +15,16 @@ class zbinfile : public binfile {
   int seek(int target) override;
 
   // Takes ownership of the source in every case: a failed open deletes it and leaves the stream
-  // closed.
+  // closed. A gzip trailer whose length the compressed bytes could never inflate to (a file cut
+  // short ends in deflate data, not in its length) leaves the size unknown: getSize() is then the
+  // largest int until a read or seek meets the end of the data, which becomes the size.
   int open(binfile* sourceStream);
 
   binfile* source = nullptr;
   z_stream_s* inflater = nullptr;
   unsigned char passThrough = 0;
   int sourceSize = 0;
+  unsigned char sizeUnknown = 0;
   unsigned char inputBuffer[4096];
 
  private:

@@ -15,6 +15,7 @@ const char* errorText(int code) {
     case errNotInitialized: return "Sound system not initialized";
     case errNotPlaying: return "No module is playing";
     case errNoFileLayer: return "No file layer installed";
+    case errFileWrite: return "Unable to write file";
     case errInvalidArguments: return "Invalid function arguments";
     default: return "Unknown error";
   }

@@ -15,6 +15,7 @@ enum ErrorCode {
   errNotInitialized = 8,
   errNotPlaying = 9,
   errNoFileLayer = 10,
+  errFileWrite = 11,
   errInvalidArguments = 22,
 };
 

@@ -50,6 +50,7 @@ int setMusicSyncCallback(PlayHandle handle, SyncCallback callback) {
 int getPlayStatus(PlayHandle handle, PlayStatus* status) {
   Module* module = moduleOf(handle);
   if (module == nullptr || status == nullptr) return core.fail(errInvalidArguments);
+  if (!core.recordingWhole()) return 0;
   PlayPosition at = module->position();
   *status = {at.order, at.pattern, at.row, at.sync, at.loops};
   return 1;
@@ -70,7 +71,7 @@ int freeModule(Module* module) {
 
 int close() { return core.close(); }
 int getLastError() { return core.lastError; }
-const char* getErrorMessage(int code) { return errorText(code); }
+const char* getErrorMessage(int code) { return core.errorMessage(code); }
 void setSetupInput(int descriptor) { core.setupInput = descriptor; }
 
 }  // namespace soundkit::kit11

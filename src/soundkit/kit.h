@@ -42,6 +42,8 @@ int stopModule(PlayHandle handle);
 int freeModule(Module* module);
 int close();
 int getLastError();
+// The text of `code`; for the last error, with what failed where the kit knows it (the file,
+// the setting, the system's reason).
 const char* getErrorMessage(int code);
 
 // Where the set-up screen reads its keys (standard input unless changed).

@@ -50,6 +50,7 @@ int setMusicSyncCallback(SyncCallback callback) {
 int getPlayStatus(PlayStatus* status) {
   if (playing == nullptr) return core.fail(errNotPlaying);
   if (status == nullptr) return core.fail(errInvalidArguments);
+  if (!core.recordingWhole()) return 0;
   PlayPosition at = playing->position();
   *status = {at.order, at.pattern, at.row, at.sync};
   return 1;
@@ -69,7 +70,7 @@ int freeModule(Module* module) {
 
 int close() { return core.close(); }
 int getLastError() { return core.lastError; }
-const char* getErrorMessage(int code) { return errorText(code); }
+const char* getErrorMessage(int code) { return core.errorMessage(code); }
 void setSetupInput(int descriptor) { core.setupInput = descriptor; }
 
 }  // namespace soundkit::kit07

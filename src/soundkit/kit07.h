@@ -39,6 +39,8 @@ int stopModule(Module* module);
 int freeModule(Module* module);
 int close();
 int getLastError();
+// The text of `code`; for the last error, with what failed where the kit knows it (the file,
+// the setting, the system's reason).
 const char* getErrorMessage(int code);
 
 void setSetupInput(int descriptor);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -57,10 +56,20 @@ int KitCore::config() {
 
 int KitCore::init() {
   const char* wav = std::getenv("VDEMO_SOUND_WAV");
-  int result = mixer.open(settings, host().virtualTime(), wav);
-  if (result != errOK) return fail(result);
+  std::string problem;
+  int result = mixer.open(settings, host().virtualTime(), wav, "VDEMO_SOUND_WAV", &problem);
+  if (result != errOK) return fail(result, problem);
   initialised = true;
   return 1;
+}
+
+int KitCore::recordingWhole() {
+  if (!mixer.recordingFailed()) return 1;
+  return fail(errFileWrite, mixer.recordingProblem());
+}
+
+const char* KitCore::errorMessage(int code) const {
+  return code == lastError && !lastProblem.empty() ? lastProblem.c_str() : errorText(code);
 }
 
 Player* KitCore::loadModule(const char* name) {
@@ -72,7 +81,7 @@ Player* KitCore::loadModule(const char* name) {
   unsigned char probe[kProbeBytes] = {};
   files.read(file, probe, kProbeBytes);
   files.close(file);
-  if (std::memcmp(probe, kXmSignature, 17) != 0) return fail(errInvalidModule), nullptr;
+  if (!hasXmSignature(probe, kProbeBytes)) return fail(errInvalidModule), nullptr;
 
   if (files.open(name, 0, &file) != 0) return fail(errFileOpen), nullptr;
   std::vector<unsigned char> bytes;
@@ -144,6 +153,7 @@ int KitCore::removeTimerCallbacks() {
 int KitCore::play(Player* module, bool repeat) {
   if (!initialised) return fail(errNotInitialized);
   if (module == nullptr) return fail(errInvalidArguments);
+  if (!recordingWhole()) return 0;
   module->start(repeat);
   mixer.setPlayer(module);
   return 1;
@@ -151,6 +161,7 @@ int KitCore::play(Player* module, bool repeat) {
 
 int KitCore::stop(Player* module) {
   if (module == nullptr || mixer.player() != module) return fail(errNotPlaying);
+  if (!recordingWhole()) return 0;
   mixer.setPlayer(nullptr);
   module->stop();
   return 1;
@@ -163,10 +174,14 @@ int KitCore::freeModule(Player* module) {
   return 1;
 }
 
+// A recording that failed, even long before, fails the close: the run must not end as a success.
 int KitCore::close() {
   removeTimerCallbacks();
-  mixer.close();
+  bool wasOpen = initialised;
   initialised = false;
+  std::string problem;
+  if (!mixer.close(&problem)) return fail(errFileWrite, problem);
+  if (wasOpen && !recordingWhole()) return 0;
   return 1;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "output.h"
@@ -40,14 +42,20 @@ class KitCore {
   int freeModule(Player* module);
   int close();
 
-  int fail(int code) {
+  int fail(int code, std::string detail = {}) {
     lastError = code;
+    lastProblem = std::move(detail);
     return 0;
   }
+  // 1 while the recording is whole; else 0 with the recording's failure as the last error.
+  int recordingWhole();
+  // The text of `code`; for the last error, what failed in full where the kit knows it.
+  const char* errorMessage(int code) const;
 
   FileCalls files{};
   Settings settings;
   int lastError = 0;
+  std::string lastProblem;
   int setupInput = 0;  // where the set-up screen reads its keys
 
  private:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "errors.h"
 #include "host.h"
@@ -14,84 +15,86 @@ namespace soundkit {
 
 namespace {
 
-// A RIFF file holds at most 4 GiB: a longer recording keeps its first 6.7 hours (at 44.1 kHz)
-// with a header that still describes them, rather than a size that wrapped around.
-constexpr std::uint32_t kWavDataLimit = (0xFFFFFFFFu - 36) / 4 * 4;
+// The sound libraries under SDL report on stderr every device they try and fail; the kit says
+// what failed in its own message, so theirs are kept off the console meanwhile. Another thread
+// writing to stderr in that moment loses its text.
+class StderrHidden {
+ public:
+  StderrHidden() {
+    std::fflush(stderr);
+    saved = dup(STDERR_FILENO);
+    int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && nowhere >= 0) hidden = dup2(nowhere, STDERR_FILENO) >= 0;
+    if (nowhere >= 0) ::close(nowhere);
+  }
+  ~StderrHidden() {
+    if (hidden) dup2(saved, STDERR_FILENO);
+    if (saved >= 0) ::close(saved);
+  }
+  StderrHidden(const StderrHidden&) = delete;
+  StderrHidden& operator=(const StderrHidden&) = delete;
 
-void putLittleEndian(std::FILE* file, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), file);
+ private:
+  int saved = -1;
+  bool hidden = false;
+};
+
+void silence(void*, std::uint8_t* stream, int bytes) { std::fill(stream, stream + bytes, std::uint8_t{0}); }
+
+// The one way the kit opens the sound card, for the probe and the mixer alike. 0 when it
+// cannot, with `problem` set; the audio subsystem stays initialised only with a device open.
+SDL_AudioDeviceID openAudio(int rate, SDL_AudioCallback callback, void* userdata, std::string* problem) {
+  StderrHidden quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (problem != nullptr) *problem = std::string("SDL audio: ") + SDL_GetError();
+    return 0;
+  }
+  SDL_AudioSpec want{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = callback;
+  want.userdata = userdata;
+  SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device == 0) {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (problem != nullptr) *problem = std::string("SDL audio (") + (driver ? driver : "no driver") + "): " + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  return device;
 }
 
-void writeWavHeader(std::FILE* file, int rate, std::uint32_t dataBytes) {
-  std::fseek(file, 0, SEEK_SET);
-  std::fwrite("RIFF", 1, 4, file);
-  putLittleEndian(file, 36 + dataBytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, file);
-  putLittleEndian(file, 16, 4);
-  putLittleEndian(file, 1, 2);  // PCM
-  putLittleEndian(file, 2, 2);  // stereo
-  putLittleEndian(file, static_cast<std::uint32_t>(rate), 4);
-  putLittleEndian(file, static_cast<std::uint32_t>(rate) * 4, 4);
-  putLittleEndian(file, 4, 2);
-  putLittleEndian(file, 16, 2);
-  std::fwrite("data", 1, 4, file);
-  putLittleEndian(file, dataBytes, 4);
+void closeAudio(SDL_AudioDeviceID device) {
+  StderrHidden quiet;
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
 
-// The sound libraries under SDL report every device they fail to find on stderr; a probe that
-// finds none is not an error, so their messages are kept off the console meanwhile.
-bool audioAvailable() {
-  std::fflush(stderr);
-  int savedStderr = dup(STDERR_FILENO);
-  int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (savedStderr >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
-  SDL_AudioDeviceID device = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device != 0) SDL_CloseAudioDevice(device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  if (savedStderr >= 0 && nowhere >= 0) dup2(savedStderr, STDERR_FILENO);
-  if (nowhere >= 0) ::close(nowhere);
-  if (savedStderr >= 0) ::close(savedStderr);
+bool audioAvailable(int rate) {
+  SDL_AudioDeviceID device = openAudio(rate, silence, nullptr, nullptr);
+  if (device != 0) closeAudio(device);
   return device != 0;
 }
 
-int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath) {
+int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath, const char* wavSetting,
+                std::string* why) {
   close();
   rate = settings.mixRate;
   virtualMode = virtualTime;
   mixedFrames = 0;
   virtualStart = host().now();
-  if (wavPath != nullptr && wavPath[0] != 0) {
-    wav = std::fopen(wavPath, "wb");
-    if (wav == nullptr) return errFileOpen;
-    wavBytes = 0;
-    writeWavHeader(wav, rate, 0);
-  }
+  problem.clear();
+  recordingBroke.store(false, std::memory_order_relaxed);
+  if (wavPath != nullptr && wavPath[0] != 0 && !wav.open(wavPath, wavSetting, rate, why)) return errFileOpen;
   // Audio that follows virtual time cannot be played: it is mixed as the clock moves.
   if (settings.output == Output::audio && !virtualMode) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      close();
-      return errAudioDevice;
-    }
-    SDL_AudioSpec want{};
-    want.freq = rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = audioCallback;
-    want.userdata = this;
-    audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    std::string failed;
+    audioDevice = openAudio(rate, audioCallback, this, &failed);
     if (audioDevice == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      if (why != nullptr) *why = "Unable to open the sound output, " + failed;
       close();
       return errAudioDevice;
     }
@@ -104,20 +107,18 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath)
   return errOK;
 }
 
-void Mixer::close() {
+bool Mixer::close(std::string* why) {
   if (audioDevice != 0) {
-    SDL_CloseAudioDevice(audioDevice);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closeAudio(audioDevice);
     audioDevice = 0;
   }
   running.store(false, std::memory_order_relaxed);
   if (pacer.joinable()) pacer.join();
-  if (wav != nullptr) {
-    writeWavHeader(wav, rate, wavBytes);
-    std::fclose(wav);
-    wav = nullptr;
-  }
   isOpen = false;
+  std::string failed;
+  if (wav.close(&failed)) return true;
+  if (why != nullptr) *why = failed;
+  return false;
 }
 
 void Mixer::setPlayer(Player* player) {
@@ -132,11 +133,8 @@ void Mixer::mix(std::int16_t* out, int frames) {
   } else {
     std::fill(out, out + 2 * frames, std::int16_t{0});
   }
-  if (wav != nullptr) {
-    std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(frames), (kWavDataLimit - wavBytes) / 4);
-    std::fwrite(out, sizeof(std::int16_t), 2 * static_cast<std::size_t>(kept), wav);
-    wavBytes += kept * 4;
-  }
+  if (wav.isOpen() && !wav.append(out, static_cast<std::size_t>(frames), &problem))
+    recordingBroke.store(true, std::memory_order_release);
 }
 
 void Mixer::audioCallback(void* self, std::uint8_t* stream, int bytes) {

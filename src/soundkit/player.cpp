@@ -3,6 +3,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <cstring>
+#include <thread>
 
 #include "errors.h"
 #include "xmcheck.h"
@@ -29,6 +30,24 @@ bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
   return isW;
 }
 
+// The library decides what plays; it also takes other formats, which are not the kits'.
+openmpt_module* openXm(const std::vector<unsigned char>& file) {
+  if (!hasXmSignature(file.data(), file.size())) return nullptr;
+  int error = 0;
+  openmpt_module* loaded = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
+                                                              nullptr, nullptr, nullptr, &error, nullptr, nullptr);
+  if (loaded == nullptr) return nullptr;
+  const char* type = openmpt_module_get_metadata(loaded, "type");
+  bool isXm = type != nullptr && std::strcmp(type, "xm") == 0;
+  openmpt_free_string(type);
+  // Without this the library dithers its 16-bit output from a random seed: no two runs alike.
+  if (!isXm || openmpt_module_ctl_set_integer(loaded, "dither", 0) != 1) {
+    openmpt_module_destroy(loaded);
+    return nullptr;
+  }
+  return loaded;
+}
+
 }  // namespace
 
 Player::~Player() {
@@ -36,20 +55,16 @@ Player::~Player() {
 }
 
 int Player::load(const std::vector<unsigned char>& file) {
-  int check = checkXmModule(file.data(), file.size());
-  if (check != errOK) return check;
-  int error = 0;
-  openmpt_module* loaded = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
-                                                              nullptr, nullptr, nullptr, &error, nullptr, nullptr);
-  if (loaded == nullptr) return errInvalidModule;
+  openmpt_module* loaded = openXm(file);
+  if (loaded == nullptr) return refusedXmModule(file.data(), file.size());
 
   // The player's own code for W is not the XM number; its letter is.
   int patterns = openmpt_module_get_num_patterns(loaded);
   int channels = openmpt_module_get_num_channels(loaded);
-  std::vector<std::vector<std::vector<unsigned char>>> values(patterns);
+  std::vector<std::vector<std::vector<unsigned char>>> values(patterns > 0 ? patterns : 0);
   for (int p = 0; p < patterns; ++p) {
     int rows = openmpt_module_get_pattern_num_rows(loaded, p);
-    values[p].resize(rows);
+    values[p].resize(rows > 0 ? rows : 0);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < channels; ++c)
         if (isSyncCommand(loaded, p, r, c))
@@ -71,31 +86,43 @@ void Player::start(bool repeat) {
   openmpt_module_set_repeat_count(module, repeat ? -1 : 0);
   openmpt_module_set_position_order_row(module, 0, 0);
   lastOrder = lastRow = -1;
-  order.store(0, std::memory_order_relaxed);
-  pattern.store(0, std::memory_order_relaxed);
-  row.store(0, std::memory_order_relaxed);
-  sync.store(0, std::memory_order_relaxed);
-  loops.store(0, std::memory_order_relaxed);
+  publish({});
   isPlaying.store(true, std::memory_order_relaxed);
 }
 
 void Player::stop() { isPlaying.store(false, std::memory_order_relaxed); }
 
+void Player::publish(const PlayPosition& now) {
+  written = now;
+  unsigned count = version.load(std::memory_order_relaxed);
+  version.store(count + 1, std::memory_order_relaxed);
+  order.store(now.order, std::memory_order_release);
+  pattern.store(now.pattern, std::memory_order_release);
+  row.store(now.row, std::memory_order_release);
+  sync.store(now.sync, std::memory_order_release);
+  loops.store(now.loops, std::memory_order_release);
+  version.store(count + 2, std::memory_order_release);
+}
+
 void Player::rowStarted(int newOrder, int newPattern, int newRow) {
-  if (newOrder < lastOrder) loops.fetch_add(1, std::memory_order_relaxed);
+  PlayPosition now = written;
+  if (newOrder < lastOrder) ++now.loops;
   lastOrder = newOrder;
   lastRow = newRow;
-  order.store(static_cast<unsigned>(newOrder), std::memory_order_relaxed);
-  pattern.store(static_cast<unsigned>(newPattern), std::memory_order_relaxed);
-  row.store(static_cast<unsigned>(newRow), std::memory_order_relaxed);
-  if (newPattern < 0 || newPattern >= static_cast<int>(syncValues.size())) return;
-  const auto& rows = syncValues[newPattern];
-  if (newRow < 0 || newRow >= static_cast<int>(rows.size())) return;
-  for (unsigned char value : rows[newRow]) {
-    sync.store(value, std::memory_order_relaxed);
+  now.order = static_cast<unsigned>(newOrder);
+  now.pattern = static_cast<unsigned>(newPattern);
+  now.row = static_cast<unsigned>(newRow);
+  const std::vector<unsigned char>* values = nullptr;
+  if (newPattern >= 0 && newPattern < static_cast<int>(syncValues.size()) && newRow >= 0 &&
+      newRow < static_cast<int>(syncValues[newPattern].size()))
+    values = &syncValues[newPattern][newRow];
+  // The status shows the row's last W; the callback hears each of them.
+  if (values != nullptr && !values->empty()) now.sync = values->back();
+  publish(now);
+  if (values == nullptr) return;
+  for (unsigned char value : *values)
     if (SyncCallback callback = syncCallback.load(std::memory_order_relaxed))
-      callback(value, static_cast<unsigned>(newOrder), static_cast<unsigned>(newRow));
-  }
+      callback(value, now.order, now.row);
 }
 
 void Player::render(std::int16_t* out, int frames, int rate) {
@@ -120,9 +147,14 @@ void Player::render(std::int16_t* out, int frames, int rate) {
 }
 
 PlayPosition Player::position() const {
-  return {order.load(std::memory_order_relaxed), pattern.load(std::memory_order_relaxed),
-          row.load(std::memory_order_relaxed), sync.load(std::memory_order_relaxed),
-          loops.load(std::memory_order_relaxed)};
+  for (;;) {
+    unsigned before = version.load(std::memory_order_acquire);
+    PlayPosition now{order.load(std::memory_order_acquire), pattern.load(std::memory_order_acquire),
+                     row.load(std::memory_order_acquire), sync.load(std::memory_order_acquire),
+                     loops.load(std::memory_order_acquire)};
+    if ((before & 1) == 0 && version.load(std::memory_order_relaxed) == before) return now;
+    std::this_thread::yield();
+  }
 }
 
 }  // namespace soundkit

@@ -35,11 +35,13 @@ class Player {
   // reporting every row that starts. Safe to call from the audio thread.
   void render(std::int16_t* out, int frames, int rate);
 
+  // One row's position as a whole, never fields of two rows, read from any thread.
   PlayPosition position() const;
   int orderCount() const { return orders; }
 
  private:
   void rowStarted(int order, int pattern, int row);
+  void publish(const PlayPosition& now);
 
   std::mutex lock;  // libopenmpt is not thread-safe
   openmpt_module* module = nullptr;
@@ -50,6 +52,11 @@ class Player {
 
   std::atomic<bool> isPlaying{false};
   std::atomic<SyncCallback> syncCallback{nullptr};
+  // Written under `lock` only (by the mixing thread, and by start): `version` is odd while the
+  // fields change, and a reader that saw it move reads again. The fields' release stores and acquire loads order them
+  // against the count without fences.
+  PlayPosition written{};
+  std::atomic<unsigned> version{0};
   std::atomic<unsigned> order{0}, pattern{0}, row{0}, sync{0}, loops{0};
 };
 

@@ -18,6 +18,7 @@ namespace soundkit {
 namespace {
 
 constexpr int kRates[] = {22050, 32000, 44100, 48000};
+constexpr int kLowestRate = 8000, kHighestRate = 96000;
 
 void show(const Settings& settings) {
   std::printf("\r\n  Sound set-up\r\n"
@@ -73,20 +74,37 @@ int nextKey(int input, bool* scripted) {
   }
 }
 
+void ignoring(const char* name, const char* value) { std::fprintf(stderr, "vdemo: ignoring %s=\"%s\"\n", name, value); }
+
+// Decimal digits only, within the range: "abc", "44k" and "5" are refused.
+bool parseRate(const char* text, int* rate) {
+  if (*text == 0) return false;
+  long value = 0;
+  for (const char* at = text; *at != 0; ++at) {
+    if (*at < '0' || *at > '9') return false;
+    value = value * 10 + (*at - '0');
+    if (value > kHighestRate) return false;
+  }
+  if (value < kLowestRate) return false;
+  *rate = static_cast<int>(value);
+  return true;
+}
+
 }  // namespace
 
 Settings defaultSettings() {
   Settings settings;
-  // Without a setting, the sound card where one can be opened.
+  if (const char* rate = std::getenv("VDEMO_MIXRATE"); rate != nullptr && !parseRate(rate, &settings.mixRate))
+    ignoring("VDEMO_MIXRATE", rate);
   const char* output = std::getenv("VDEMO_SOUND");
-  if (output != nullptr) {
-    settings.output = std::strcmp(output, "none") == 0 ? Output::none : Output::audio;
+  if (output != nullptr && std::strcmp(output, "audio") == 0) {
+    settings.output = Output::audio;
+  } else if (output != nullptr && std::strcmp(output, "none") == 0) {
+    settings.output = Output::none;
   } else {
-    settings.output = audioAvailable() ? Output::audio : Output::none;
-  }
-  if (const char* rate = std::getenv("VDEMO_MIXRATE")) {
-    int value = std::atoi(rate);
-    if (value >= 8000 && value <= 96000) settings.mixRate = value;
+    if (output != nullptr) ignoring("VDEMO_SOUND", output);
+    // Without a setting, the sound card where it opens as the kit will open it.
+    settings.output = audioAvailable(settings.mixRate) ? Output::audio : Output::none;
   }
   return settings;
 }

@@ -1,14 +1,19 @@
-// Checks that a file is a FastTracker 2 XM module that holds every byte its headers promise.
+// A light look at a module file, for the kits' own error codes: the player library decides what
+// plays; this only tells a file that is no XM module from one the library refused.
 #pragma once
 
 #include <cstddef>
 
 namespace soundkit {
 
-// errOK, errInvalidModule (not XM, or inconsistent headers) or errTruncatedModule.
-int checkXmModule(const unsigned char* file, std::size_t size);
-
 // The first 17 bytes of every XM module.
 constexpr char kXmSignature[] = "Extended Module: ";
+constexpr std::size_t kXmSignatureLength = sizeof kXmSignature - 1;
+
+bool hasXmSignature(const unsigned char* file, std::size_t size);
+
+// Why a file that the library refused is refused: errTruncatedModule when it ends before the
+// header it declares, errInvalidModule otherwise. Reads only the `size` bytes given.
+int refusedXmModule(const unsigned char* file, std::size_t size);
 
 }  // namespace soundkit

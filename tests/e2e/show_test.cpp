@@ -1,25 +1,31 @@
 // Runs the program as a viewer would, with the stand-ins headless on the virtual clock, scripted
-// keys and captured frames, and checks what it printed, showed and returned.
+// keys and captured frames, and checks what it printed, showed and returned, frame by frame.
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 #include <png.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/tempdir.h"
 
+extern char** environ;
+
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
+using Picture = std::vector<std::uint32_t>;  // 320 x 240 pixels 0x00RRGGBB; empty when not shown
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -28,48 +34,112 @@ std::string slurp(const std::string& path) {
   return text.str();
 }
 
-// Runs the program in `workDir` with the given environment additions; stdin is empty.
-ProgramRun runProgram(const TempDir& workDir, const std::vector<std::string>& environment) {
-  std::string command = "cd '" + workDir.path().string() + "' && env VDEMO_DISPLAY=headless VDEMO_CLOCK=virtual VDEMO_SOUND=none";
-  for (const std::string& setting : environment) command += " '" + setting + "'";
-  command += " '" PROGRAM "' </dev/null >out.txt 2>err.txt";
-  int raw = std::system(command.c_str());
-  ProgramRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = slurp(workDir.file("out.txt"));
-  run.err = slurp(workDir.file("err.txt"));
-  return run;
-}
-
-// A copy of the generated data set under the run's own directory.
-void linkData(const TempDir& workDir) {
-  std::filesystem::create_directory_symlink(DATA_DIR, workDir.path() / "data");
-}
-
-// A copy of the generated data set without one of its files (a path under the data directory).
-void copyDataWithout(const TempDir& workDir, const std::string& missing) {
-  std::filesystem::copy(DATA_DIR, workDir.path() / "data", std::filesystem::copy_options::recursive);
-  std::filesystem::remove(workDir.path() / "data" / missing);
-}
-
-// The 0x00RRGGBB pixels of a captured frame.
-std::vector<std::uint32_t> readCapture(const std::string& path, int* width, int* height) {
+Picture readCapture(const std::string& path) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_BGRA;
-  std::vector<std::uint32_t> pixels(image.width * image.height);
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  *width = static_cast<int>(image.width);
-  *height = static_cast<int>(image.height);
+  Picture pixels(image.width * image.height);
+  if (image.width != 320 || image.height != 240 || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+    return {};
   for (auto& pixel : pixels) pixel &= 0xFFFFFF;
   return pixels;
 }
 
+// One run of a program in a scratch directory of its own (the data set linked in), started in
+// the background so that several runs can go at once.
+class ShowRun {
+ public:
+  explicit ShowRun(const char* program = PROGRAM) : program_(program) {}
+  // A test that stops early still waits for its run before the directory goes.
+  ~ShowRun() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  ShowRun(const ShowRun&) = delete;
+  ShowRun& operator=(const ShowRun&) = delete;
+
+  // Headless, on the virtual clock, without sound, with the key script and the frames to
+  // capture. The data set is linked in unless the test made a data directory of its own.
+  void start(const std::string& keys, const std::string& captures = "") {
+    if (!std::filesystem::exists(work_.path() / "data"))
+      std::filesystem::create_directory_symlink(DATA_DIR, work_.path() / "data");
+    std::filesystem::create_directory(work_.path() / "shots");
+    std::string command = "cd '" + work_.path().string() +
+                          "' && exec env VDEMO_DISPLAY=headless VDEMO_CLOCK=virtual VDEMO_SOUND=none VDEMO_MIXRATE=44100"
+                          " VDEMO_TERMINAL_KEYS=off 'VDEMO_KEYS=" + keys + "' VDEMO_CAPTURE_DIR=shots";
+    if (!captures.empty()) command += " VDEMO_CAPTURE=" + captures;
+    command += " '" + program_ + "' </dev/null >out.txt 2>err.txt";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+  }
+
+  // Waits for the end of the run; the status is -1 when it did not exit normally.
+  void finish() {
+    int raw = 0;
+    if (pid_ > 0 && waitpid(pid_, &raw, 0) == pid_ && WIFEXITED(raw)) status = WEXITSTATUS(raw);
+    pid_ = -1;
+    out = slurp(work_.file("out.txt"));
+    err = slurp(work_.file("err.txt"));
+  }
+
+  void run(const std::string& keys, const std::string& captures = "") {
+    start(keys, captures);
+    finish();
+  }
+
+  const TempDir& work() const { return work_; }
+
+  std::string capturePath(long frame) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "shots/frame%06ld.png", frame);
+    return work_.file(name);
+  }
+  bool shown(long frame) const { return std::filesystem::exists(capturePath(frame)); }
+  const Picture& frame(long number) {
+    auto found = pictures_.find(number);
+    if (found == pictures_.end()) found = pictures_.emplace(number, readCapture(capturePath(number))).first;
+    return found->second;
+  }
+  // The last captured frame from `from` to `to`, or 0.
+  long lastShown(long from, long to) const {
+    for (long frame = to; frame >= from; --frame)
+      if (shown(frame)) return frame;
+    return 0;
+  }
+
+  int status = -1;
+  std::string out, err;
+
+ private:
+  std::string program_;
+  TempDir work_;
+  pid_t pid_ = -1;
+  std::map<long, Picture> pictures_;
+};
+
+// Equal pictures, or where they first differ.
+::testing::AssertionResult same(const Picture& shown, const Picture& expected) {
+  if (shown.size() != expected.size())
+    return ::testing::AssertionFailure() << shown.size() << " pixels where " << expected.size() << " were expected";
+  auto differ = std::mismatch(shown.begin(), shown.end(), expected.begin());
+  if (differ.first == shown.end()) return ::testing::AssertionSuccess();
+  long at = differ.first - shown.begin();
+  char text[80];
+  std::snprintf(text, sizeof text, "pixel (%ld, %ld) is %06X, expected %06X", at % 320, at / 320, *differ.first,
+                *differ.second);
+  return ::testing::AssertionFailure() << text;
+}
+
+bool allOf(const Picture& picture, std::uint32_t value) {
+  return !picture.empty() && std::all_of(picture.begin(), picture.end(), [&](std::uint32_t p) { return p == value; });
+}
+bool white(const Picture& picture) { return allOf(picture, 0xFFFFFF); }
+std::string range(long from, long to) { return std::to_string(from) + "-" + std::to_string(to); }
+
 TEST(Show, WithoutTheSongEndsBeforeLoadingAnyScene) {
-  TempDir work;
-  std::filesystem::create_directory(work.path() / "data");
-  ProgramRun run = runProgram(work, {"VDEMO_KEYS=enter@0-0 1@0-1"});
+  ShowRun run;
+  std::filesystem::create_directory(run.work().path() / "data");
+  run.run("enter@0-0 1@0-1");
   EXPECT_EQ(run.status, 255);
   EXPECT_NE(run.out.find("Use mipmapping?\n1 - yes (requires 64mb or windoze :])\n2 - no  (requires 32mb)\n"),
             std::string::npos)
@@ -91,9 +161,11 @@ TEST(Show, AMissingPictureEndsTheLoadingWithItsPathAndCode) {
       {"bump/height.gif", "missing file height.gif code 1\n"},
   };
   for (auto c : cases) {
-    TempDir work;
-    copyDataWithout(work, c.missing);
-    ProgramRun run = runProgram(work, {"VDEMO_KEYS=enter@0-0 2@0-1"});
+    ShowRun run;
+    std::filesystem::path data = run.work().path() / "data";
+    std::filesystem::copy(DATA_DIR, data, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(data / c.missing);
+    run.run("enter@0-0 2@0-1");
     EXPECT_EQ(run.status, 255) << c.missing;
     EXPECT_EQ(run.err, c.message) << c.missing;
     EXPECT_NE(run.out.find("\nloading. may take up to 2 mins\n"), std::string::npos) << c.missing;
@@ -101,65 +173,316 @@ TEST(Show, AMissingPictureEndsTheLoadingWithItsPathAndCode) {
   }
 }
 
-TEST(Show, EscapeInTheTunnelPlaysItsFadeAndEndsWithStatusZero) {
-  TempDir work;
-  linkData(work);
-  std::filesystem::create_directory(work.path() / "shots");
-  ProgramRun run = runProgram(work, {"VDEMO_KEYS=enter@0-0 2@0-1 escape@200f-400f", "VDEMO_CAPTURE=150,190-400",
-                              "VDEMO_CAPTURE_DIR=" + (work.path() / "shots").string()});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+// With both keys down when the question comes, the answer is yes: the show looks as with 1
+// alone, not as with 2 (whose textures have no smaller levels).
+TEST(Show, KeysOneAndTwoHeldTogetherAnswerYes) {
+  const std::string end = " escape@100f-120f";
+  ShowRun yes, no, both;
+  yes.start("enter@0-0 1@0-1f" + end, "50,100");
+  no.start("enter@0-0 2@0-1f" + end, "50,100");
+  both.start("enter@0-0 1@0-1f 2@0-1f" + end, "50,100");
+  for (ShowRun* run : {&yes, &no, &both}) {
+    run->finish();
+    EXPECT_EQ(run->status, 0) << run->err;
+  }
+  for (long frame : {50, 100}) {
+    ASSERT_FALSE(yes.frame(frame).empty()) << frame;
+    ASSERT_FALSE(same(yes.frame(frame), no.frame(frame))) << "mipmapping shows nowhere in frame " << frame;
+    EXPECT_TRUE(same(both.frame(frame), yes.frame(frame))) << frame;
+  }
+}
+
+// What Escape ends, and what still plays before the program exits. Frames count from 1, the
+// mode's blank page; the tunnel begins on frame 2. A press from frame D to frame U is down for
+// every test between the presentation of frame D and that of frame U; a tap is down for one
+// frame. "escape@200f-201f" in the tunnel hold ends the tunnel on frame 200: its fade-out takes
+// 201-211 (Escape is up by then, so the show goes on), the credits fade in from white on
+// 212-222 and hold from 223 on. The later holds, as the song sets them: title picture 6968-7436,
+// bump map 7448-9355, flower 9367-13192, flower picture 13204-13672, city 13673-17749.
+struct EscapeCase {
+  const char* name;
+  const char* keys;  // after the answer to the question, or the whole script when it starts with "!"
+  long last;         // the last frame shown
+  int status;
+  long white;  // a fade-in that still plays before the exit begins on this frame, or 0
+  bool deep;   // reaches far into the show
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"TunnelHoldPlaysTheFadeOutThenExits", "escape@200f-220f", 211, 0, 0, false},
+    {"TapInTheTunnelEndsItAndTheShowGoesOnToTheCreditsHoldWhichExitsAtOnce", "escape@200f-201f escape@240f-241f",
+     240, 0, 212, false},
+    {"HeldFromInsideTheTunnelFadeOutIsSeenAfterIt", "escape@200f-201f escape@205f-215f", 211, 0, 0, false},
+    {"TapInsideTheTunnelFadeOutIsNotSeen", "escape@200f-201f escape@205f-206f escape@240f-241f", 240, 0, 212, false},
+    {"HeldThroughTheCreditsFadeInIsSeenAtTheHoldsFirstTest", "escape@200f-201f escape@215f-225f", 222, 0, 212, false},
+    {"TapInsideTheCreditsFadeInIsNotSeen", "escape@200f-201f escape@215f-216f escape@240f-241f", 240, 0, 212, false},
+    // The set-up screen takes the first Escape, which would otherwise be down from the first frame.
+    {"CancelledSoundSetupLetsTheShowGoOn", "!escape@0-300f 1@0-1f escape@200f-220f", 211, 0, 0, false},
+    {"TitleHoldPlaysTheBumpFadeInThenExits", "escape@6980f-7000f", 6991, 0, 6981, true},
+    {"BumpHoldStartsTheFlowerAndFadesItInThenExits", "escape@7500f-7520f", 7511, 0, 7501, true},
+    {"FlowerHoldExitsAtOnce", "escape@9400f-9401f", 9400, 0, 0, true},
+    {"FlowerPictureHoldExitsAtOnce", "escape@13250f-13251f", 13250, 0, 0, true},
+    {"CityHoldExitsAtOnceWithoutTheFadeOut", "escape@13700f-13701f", 13700, 0, 0, true},
+};
+
+// vdemo07 binds the kit's other calls; its exits go the same way.
+const EscapeCase kEscapeCases07[] = {kEscapeCases[0], kEscapeCases[1]};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << '"' << c.keys << '"'; }
+
+class Escape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Escape, EndsTheShowOnItsFrame) {
+  const EscapeCase& c = GetParam();
+#if !defined(E2E_LONG_RUNS)
+  if (c.deep) GTEST_SKIP() << "runs deep into the show only in an optimised build";
+#endif
+  std::string keys = "enter@0-0 2@0-1f ";
+  if (c.keys[0] == '!') keys = c.keys + 1;
+  else keys += c.keys;
+  std::string captures = range(c.last - 12, c.last + 2);
+  if (c.white != 0) captures += "," + range(c.white - 1, c.white);
+  ShowRun run;
+  run.run(keys, captures);
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
   EXPECT_NE(run.out.find("\nRunning..\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "");
-
-  // Frame 150 is the tunnel: its scene covers the screen.
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> tunnel = readCapture(work.file("shots/frame000150.png"), &width, &height);
-  ASSERT_EQ(tunnel.size(), 76800u);
-  int black = 0;
-  for (std::uint32_t pixel : tunnel) black += pixel == 0;
-  EXPECT_LT(black, 76800 / 10);
-
-  // Escape goes down at frame 200; the show ends after the tunnel's eleven frames of fade-out,
-  // the last of them black.
-  int last = 190;
-  while (std::filesystem::exists(work.file("shots/frame000" + std::to_string(last + 1) + ".png"))) ++last;
-  EXPECT_GE(last, 211);
-  EXPECT_LE(last, 230);
-  std::vector<std::uint32_t> faded = readCapture(work.file("shots/frame000" + std::to_string(last) + ".png"), &width, &height);
-  ASSERT_EQ(faded.size(), 76800u);
-  for (std::uint32_t pixel : faded) ASSERT_EQ(pixel, 0u);
-}
-
-// The whole show, to the end of the city's fade-out. Under the sanitizers it runs for many
-// minutes, so it runs in the plain build only.
-TEST(Show, PlaysEveryStageToTheEnd) {
-#if !defined(E2E_WHOLE_SHOW)
-  GTEST_SKIP() << "the whole show runs in the build without sanitizers";
-#endif
-  TempDir work;
-  linkData(work);
-  std::filesystem::create_directory(work.path() / "shots");
-  // One frame in each stage (the tunnel, credits, title, bump map, flower, flower picture and
-  // city begin near frames 1, 2900, 6900, 7500, 9400, 13300 and 13800), then the last frames.
-  ProgramRun run = runProgram(work, {"VDEMO_KEYS=enter@0-0 1@0-1", "VDEMO_CAPTURE=1500,5000,7200,8500,11000,13500,15500,17000-19000",
-                                     "VDEMO_CAPTURE_DIR=" + (work.path() / "shots").string()});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.err, "");
-  int width = 0, height = 0;
-  for (int frame : {1500, 5000, 7200, 8500, 11000, 13500, 15500}) {
-    std::vector<std::uint32_t> shown =
-        readCapture(work.file("shots/frame" + std::string(6 - std::to_string(frame).size(), '0') + std::to_string(frame) + ".png"), &width, &height);
-    ASSERT_EQ(shown.size(), 76800u) << frame;
-    int lit = 0;
-    for (std::uint32_t pixel : shown) lit += pixel != 0;
-    EXPECT_GT(lit, 76800 / 4) << "frame " << frame;
+  EXPECT_EQ(run.lastShown(c.last - 12, c.last + 2), c.last);
+  ASSERT_FALSE(run.frame(c.last).empty());
+  if (c.white != 0) {
+    EXPECT_TRUE(white(run.frame(c.white))) << "frame " << c.white;
+    EXPECT_FALSE(white(run.frame(c.white - 1))) << "frame " << c.white - 1;
   }
-  int last = 17000;
-  while (std::filesystem::exists(work.file("shots/frame0" + std::to_string(last + 1) + ".png"))) ++last;
-  EXPECT_LT(last, 19000);
-  std::vector<std::uint32_t> end = readCapture(work.file("shots/frame0" + std::to_string(last) + ".png"), &width, &height);
-  ASSERT_EQ(end.size(), 76800u);
-  for (std::uint32_t pixel : end) ASSERT_EQ(pixel, 0u);
 }
+
+std::string caseName(const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; }
+
+#if defined(OTHER_PROGRAM)
+INSTANTIATE_TEST_SUITE_P(Show, Escape, ::testing::ValuesIn(kEscapeCases), caseName);
+#else
+INSTANTIATE_TEST_SUITE_P(Show, Escape, ::testing::ValuesIn(kEscapeCases07), caseName);
+#endif
+
+#if defined(OTHER_PROGRAM)
+bool black(const Picture& picture) { return allOf(picture, 0); }
+
+int channelBound(const Picture& picture, bool highest) {
+  int bound = highest ? 0 : 255;
+  for (std::uint32_t pixel : picture)
+    for (int shift = 0; shift < 24; shift += 8) {
+      int channel = static_cast<int>(pixel >> shift & 0xFF);
+      bound = highest ? std::max(bound, channel) : std::min(bound, channel);
+    }
+  return bound;
+}
+
+// A fade's level turned into what it does to one colour channel.
+int toWhite(int channel, float level) {
+  return level == 1.0f ? 255 : static_cast<int>(channel + static_cast<double>(level) * (255 - channel));
+}
+int toBlack(int channel, float darkness) {
+  return darkness == 1.0f ? 0 : static_cast<int>((1.0 - static_cast<double>(darkness)) * channel);
+}
+template <typename Channel>
+Picture mapChannels(const Picture& picture, Channel channel) {
+  Picture mapped(picture.size());
+  for (std::size_t i = 0; i < picture.size(); ++i)
+    for (int shift = 0; shift < 24; shift += 8)
+      mapped[i] |= static_cast<std::uint32_t>(channel(static_cast<int>(picture[i] >> shift & 0xFF))) << shift;
+  return mapped;
+}
+
+// The eleven levels of each kind of fade, stepped by 0.1 in double and used as floats: from
+// white 1.0 down to a little above 0; the tunnel's darkening 0 up to 1; the city's to black.
+std::vector<float> fadeInLevels() {
+  std::vector<float> levels;
+  for (double level = 1.0; level >= 0.0; level -= 0.1) levels.push_back(static_cast<float>(level));
+  return levels;
+}
+std::vector<float> darkeningLevels() {
+  std::vector<float> levels;
+  for (double level = 0.0; level <= 1.0; level += 0.1) levels.push_back(static_cast<float>(level));
+  return levels;
+}
+
+// The song's order positions as the frames see them.
+//
+// The kit mixes the song at 44100 Hz from the moment the virtual clock starts: each frame is
+// 1/70 s, so frame k ends with sample 630k of the song mixed (the mode's blank page is frame 1;
+// the song is mixed from frame 2 on). The kit follows the rows in mixing steps of at most 4 ms
+// (176 samples) and reports the row playing at the start of each step, so the poll after frame
+// k sees the order that played at the start of the frame's last step, 528 samples into it. An
+// order that begins at sample s with 0 < s mod 630 < 528 is therefore first seen after frame
+// s / 630 + 1, the frame that mixes its first sample; one that begins in the last step of a
+// frame, or on its first sample (where the clock's rounding can move the frame's end by a
+// sample), would depend on that rounding, and the test refuses such a song.
+//
+// Where each order begins is what libopenmpt plays, read here from the data set's song: its
+// tick of 2.5 / 140 s is 787.5 samples at 44100 Hz, played as 787, so an order of 32 rows at
+// speed 6 lasts 151104 samples, not 151200 (240 frames): order N begins at sample 151104 N and
+// drifts by 96 samples an order against whole frames. The orders the show waits for begin from
+// 36 (order 39) to 456 (order 74) samples into a frame, clear of both edges: order 12 on frame
+// 2879, order 74 on frame 17749.
+// Only the orders the show waits for count (`waitsFor`, ascending); first[N] is 0 for the others.
+std::vector<long> firstFramesOfOrders(const std::vector<int>& waitsFor, std::string* problem) {
+  const int lastOrder = waitsFor.back();
+  std::vector<char> song;
+  gzFile file = gzopen(DATA_DIR "/kelvora.xm", "rb");
+  if (file == nullptr) return *problem = "no song", std::vector<long>{};
+  char buffer[65536];
+  for (int got; (got = gzread(file, buffer, sizeof buffer)) > 0;) song.insert(song.end(), buffer, buffer + got);
+  gzclose(file);
+  openmpt_module* module = openmpt_module_create_from_memory2(song.data(), song.size(), openmpt_log_func_silent, nullptr,
+                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (module == nullptr) return *problem = "the song does not load", std::vector<long>{};
+  openmpt_module_set_repeat_count(module, -1);
+  // What is mixed does not matter here, only when: the cheapest filter.
+  openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+
+  std::vector<long> first(lastOrder + 1, 0);
+  std::int16_t sample[2];
+  long mixed = 0;
+  int order = 0;
+  // After n samples libopenmpt reports the order of sample n - 1.
+  while (order < lastOrder && openmpt_module_read_interleaved_stereo(module, 44100, 1, sample) == 1) {
+    ++mixed;
+    int now = openmpt_module_get_current_order(module);
+    if (now == order) continue;
+    if (now != order + 1) {
+      *problem = "the song jumps from order " + std::to_string(order) + " to " + std::to_string(now);
+      break;
+    }
+    order = now;
+    long start = mixed - 1;
+    if (std::find(waitsFor.begin(), waitsFor.end(), order) == waitsFor.end()) continue;
+    if (start % 630 == 0 || start % 630 >= 528) {
+      *problem = "order " + std::to_string(order) + " begins at sample " + std::to_string(start) +
+                 ", where rounding decides its frame";
+      break;
+    }
+    first[order] = start / 630 + 1;
+  }
+  openmpt_module_destroy(module);
+  if (problem->empty() && order < lastOrder) *problem = "the song ends at order " + std::to_string(order);
+  return first;
+}
+
+// The frame on which each part of the show ends, from the stage table: a hold ends on the first
+// frame after which the order has reached its threshold, or at once when the fade before it
+// took the song there; fades are eleven frames each.
+struct Timeline {
+  long tunnel, credits, title, bump, flower, flowerPicture, city;  // last frame of each hold
+  long last() const { return city + 11; }
+};
+
+Timeline timelineOf(const std::vector<long>& first) {
+  Timeline t{};
+  t.tunnel = first[12];
+  t.credits = std::max(t.tunnel + 22, first[29]);  // after the tunnel's fade-out and the credits' fade-in
+  t.title = std::max(t.credits + 11, first[31]);
+  t.bump = std::max(t.title + 11, first[39]);
+  t.flower = std::max(t.bump + 11, first[55]);
+  t.flowerPicture = std::max(t.flower + 11, first[57]);
+  t.city = std::max(t.flowerPicture, first[74]);
+  return t;
+}
+
+// The whole show, once with each kit at the same time: every stage begins, fades and ends on its
+// frame, and the two programs show the same frames.
+TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
+#if !defined(E2E_LONG_RUNS)
+  GTEST_SKIP() << "the whole show runs in an optimised build";
+#endif
+  std::string problem;
+  std::vector<long> first = firstFramesOfOrders({12, 29, 31, 39, 55, 57, 74}, &problem);
+  ASSERT_EQ(problem, "");
+  const Timeline t = timelineOf(first);
+
+  std::string captures = "1,2," + range(t.tunnel - 1, t.tunnel + 22) + "," + range(t.credits - 1, t.credits + 12) +
+                         "," + range(t.title - 1, t.title + 11) + "," + range(t.bump - 1, t.bump + 11) + "," +
+                         range(t.flower - 1, t.flower + 12) + "," + range(t.flowerPicture - 1, t.flowerPicture + 2) +
+                         "," + range(t.city - 1, t.last() + 2);
+  ShowRun kit(PROGRAM), older(OTHER_PROGRAM);
+  kit.start("enter@0-0 1@0-1f", captures);
+  older.start("enter@0-0 1@0-1f", captures);
+  kit.finish();
+  older.finish();
+  EXPECT_EQ(kit.status, 0) << kit.err;
+  EXPECT_EQ(kit.err, "");
+  EXPECT_NE(kit.out.find("\nRunning..\n"), std::string::npos) << kit.out;
+
+  // The mode's blank page, then the tunnel.
+  EXPECT_TRUE(black(kit.frame(1)));
+  EXPECT_FALSE(black(kit.frame(2)));
+
+  // The tunnel is redrawn up to its last frame; its fade-out darkens that frame in place, the
+  // first time by nothing, until it is black.
+  const std::vector<float> darkening = darkeningLevels(), fadeIn = fadeInLevels();
+  ASSERT_EQ(darkening.size(), 11u);
+  ASSERT_EQ(fadeIn.size(), 11u);
+  EXPECT_FALSE(same(kit.frame(t.tunnel), kit.frame(t.tunnel - 1))) << "the tunnel's last frame " << t.tunnel;
+  for (int j = 0; j < 11; ++j) {
+    float darkness = darkening[j];
+    long frame = t.tunnel + 1 + j;
+    EXPECT_TRUE(same(kit.frame(frame), mapChannels(kit.frame(frame - 1), [&](int c) { return toBlack(c, darkness); })))
+        << "tunnel fade-out frame " << frame;
+  }
+  EXPECT_TRUE(black(kit.frame(t.tunnel + 11)));
+
+  // A 3D stage fading in from white: each frame is redrawn, so only its darkest channel shows the
+  // level (the stages all have channels near 0).
+  auto fadesIn3D = [&](long start, const char* stage) {
+    EXPECT_FALSE(white(kit.frame(start - 1))) << stage << " frame " << start - 1;
+    EXPECT_TRUE(white(kit.frame(start))) << stage << " frame " << start;
+    for (int j = 1; j < 11; ++j) {
+      int darkest = channelBound(kit.frame(start + j), false);
+      EXPECT_GE(darkest, toWhite(0, fadeIn[j])) << stage << " frame " << start + j;
+      EXPECT_LT(darkest, toWhite(0, fadeIn[j - 1])) << stage << " frame " << start + j;
+    }
+  };
+  // A still picture fading in: every frame is the picture at its level, exactly, and the
+  // picture stays to the end of the hold.
+  auto fadesInStill = [&](long start, long holdEnd, const char* stage) {
+    const Picture& picture = kit.frame(start + 10);
+    EXPECT_FALSE(white(kit.frame(start - 1))) << stage << " frame " << start - 1;
+    for (int j = 0; j < 10; ++j) {
+      float level = fadeIn[j];
+      EXPECT_TRUE(same(kit.frame(start + j), mapChannels(picture, [&](int c) { return toWhite(c, level); })))
+          << stage << " frame " << start + j;
+    }
+    EXPECT_TRUE(same(kit.frame(holdEnd), picture)) << stage << " frame " << holdEnd;
+    EXPECT_FALSE(same(kit.frame(holdEnd + 1), picture)) << stage << " frame " << holdEnd + 1;
+  };
+
+  fadesIn3D(t.tunnel + 12, "credits");
+  EXPECT_FALSE(same(kit.frame(t.credits), kit.frame(t.credits - 1))) << "the credits' last frame " << t.credits;
+  fadesInStill(t.credits + 1, t.title, "title picture");
+  fadesIn3D(t.title + 1, "bump map");
+  EXPECT_FALSE(white(kit.frame(t.bump))) << "the bump map's last frame " << t.bump;
+  fadesIn3D(t.bump + 1, "flower");
+  fadesInStill(t.flower + 1, t.flowerPicture, "flower picture");
+
+  // The city is redrawn through its fade-out, so its brightest channel shows the level.
+  EXPECT_FALSE(same(kit.frame(t.city), kit.frame(t.city - 1)));
+  EXPECT_GT(channelBound(kit.frame(t.city), true), toBlack(255, darkening[1])) << "the city's last frame " << t.city;
+  for (int j = 0; j < 10; ++j) {
+    int brightest = channelBound(kit.frame(t.city + 1 + j), true);
+    EXPECT_LE(brightest, toBlack(255, darkening[j])) << "city fade-out frame " << t.city + 1 + j;
+    EXPECT_GT(brightest, toBlack(255, darkening[j + 1])) << "city fade-out frame " << t.city + 1 + j;
+  }
+  EXPECT_TRUE(black(kit.frame(t.last())));
+  EXPECT_EQ(kit.lastShown(t.city - 1, t.last() + 2), t.last());
+
+  // The other kit: the same ending, the same frames.
+  EXPECT_EQ(older.status, kit.status) << older.err;
+  EXPECT_EQ(older.out, kit.out);
+  EXPECT_EQ(older.err, kit.err);
+  for (const auto& entry : std::filesystem::directory_iterator(kit.work().path() / "shots")) {
+    long frame = std::stol(entry.path().stem().string().substr(5));
+    EXPECT_TRUE(same(older.frame(frame), kit.frame(frame))) << "vdemo07 frame " << frame;
+  }
+  EXPECT_EQ(older.lastShown(t.city - 1, t.last() + 2), t.last());
+}
+#endif
 
 }  // namespace

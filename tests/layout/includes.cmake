@@ -9,7 +9,8 @@
 #   -> containers, each folder using only folders after it (raster, geometry and material not
 #   each other)
 # Engine tests keep to the rule of the folder they mirror. Only src/pc, src/soundkit and their
-# tests include SDL or libopenmpt.
+# tests include SDL or libopenmpt, and the end-to-end tests, which time the song with libopenmpt
+# as a peer.
 # Run: cmake -DROOT=<tree> -P includes.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
@@ -80,7 +81,7 @@ foreach(file IN LISTS files)
     layer_of(${CMAKE_MATCH_1} layer)
   endif()
   set(host FALSE)
-  if(file MATCHES "^(src|tests)/(pc|soundkit)/")
+  if(file MATCHES "^(src|tests)/(pc|soundkit)/" OR file MATCHES "^tests/e2e/")
     set(host TRUE)
   endif()
   if(layer)

@@ -122,9 +122,17 @@ struct Child {
   int output = -1;  // the child's standard output
 };
 
-Child spawnChild(const std::string& mode, int input) {
+// `ownGroup`: a process group of its own, which a stop signal stops (in an orphaned group, as the
+// test's own may be, the kernel discards it).
+Child spawnChild(const std::string& mode, int input, bool ownGroup = false) {
   int output[2];
   if (pipe(output) != 0) return {};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -138,8 +146,9 @@ Child spawnChild(const std::string& mode, int input) {
   char self[] = "/proc/self/exe";
   char* arguments[] = {self, nullptr};
   Child child;
-  if (posix_spawn(&child.pid, self, &actions, nullptr, arguments, environment.data()) != 0) child.pid = -1;
+  if (posix_spawn(&child.pid, self, &actions, &attributes, arguments, environment.data()) != 0) child.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(output[1]);
   child.output = output[0];
   return child;
@@ -183,14 +192,16 @@ class Terminal : public ::testing::Test {
     close(slave_);
   }
   // Starts the child on the pseudo-terminal and checks that it has put it in raw mode.
-  Child start(const std::string& mode) {
-    Child child = spawnChild(mode, slave_);
+  Child start(const std::string& mode, bool ownGroup = false) {
+    Child child = spawnChild(mode, slave_, ownGroup);
     EXPECT_GT(child.pid, 0);
     EXPECT_EQ(readLine(child.output), "ready");
-    termios during;
-    EXPECT_EQ(tcgetattr(slave_, &during), 0);
-    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_TRUE(raw());
     return child;
+  }
+  bool raw() {
+    termios during;
+    return tcgetattr(slave_, &during) == 0 && (during.c_lflag & (ICANON | ECHO)) == 0;
   }
   bool restored() {
     termios after;
@@ -231,6 +242,29 @@ TEST_F(Terminal, TheSettingsComeBackAfterExitAbortAndAFatalSignal) {
     int status = finish(child);
     EXPECT_TRUE(each.ended(status)) << each.mode << " " << status;
     EXPECT_TRUE(restored()) << each.mode;
+  }
+}
+
+TEST_F(Terminal, AStoppedProgramGivesTheTerminalBackAndTakesRawModeWhenItGoesOn) {
+  // SIGTSTP is Ctrl+Z. SIGSTOP cannot be caught: the shell puts its settings back meanwhile.
+  for (int stop : {SIGTSTP, SIGSTOP}) {
+    Child child = start("record:2", true);
+    ASSERT_EQ(kill(child.pid, stop), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+    EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == stop) << status;
+    if (stop == SIGTSTP) EXPECT_TRUE(restored());
+    else ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
+    ASSERT_EQ(kill(child.pid, SIGCONT), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!raw() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(raw()) << stop;
+    // A key typed after it goes on arrives as a key, not as a line.
+    writeAll(master_, "1");
+    EXPECT_EQ(readLine(child.output), "02 82") << stop;
+    status = finish(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(restored()) << stop;
   }
 }
 

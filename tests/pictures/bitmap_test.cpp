@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "fixtures.h"
 #include "platform/binfiledir.h"
+#include "platform/zbinfile.h"
 #include "support/memorystream.h"
 #include "support/tempdir.h"
 
@@ -289,6 +292,36 @@ TEST(Bitmap, LoadsGzipCompressedFilesFromTheDataDirectory) {
   fromMemory.setDepth(32);
   EXPECT_EQ(fromMemory.load(&memory), 0);
   EXPECT_EQ(words(fromDirectory), words(fromMemory));
+}
+
+// A gzip stream whose length is unknown does not bound what its picture may code: only the cap does,
+// and the picture is what the data holds, padded with index 0.
+TEST(Bitmap, GifOfUnknownLengthDecodesUpToTheCap) {
+  std::vector<unsigned char> indices = noiseImage(100, 1, 4).indices;
+  auto gif = GifBuilder()
+                 .start(2, 2, 1)
+                 .colors(std::vector<unsigned char>(12, 7))
+                 .image(4096, 2048)
+                 .codes(2, literalCodes(indices, 2, true))
+                 .data;
+  TempDir temp;
+  gzFile out = gzopen(temp.file("cut.gif").c_str(), "wb");
+  gzwrite(out, gif.data(), static_cast<unsigned>(gif.size()));
+  gzclose(out);
+  std::vector<unsigned char> packed = temp.read("cut.gif");
+  std::fill(packed.end() - 4, packed.end(), 0xFF);
+
+  zbinfile stream;
+  ASSERT_EQ(stream.open(new MemoryStream(packed)), 1);
+  ASSERT_EQ(stream.getSize(), INT_MAX);
+  CBitmap picture;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(picture.load(&stream), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Premature end of GIF image\n");
+  ASSERT_EQ(picture.pixelCount, 4096 * 2048);
+  std::vector<unsigned char> expected(4096 * 2048, 0);
+  std::copy(indices.begin(), indices.end(), expected.begin());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), picture.pixels));
 }
 
 }  // namespace

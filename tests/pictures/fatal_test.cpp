@@ -85,6 +85,34 @@ Outcome runLoader(const std::string& mode, const std::string& path) {
   return outcome;
 }
 
+// The same JPEG declaring another size in its frame header: its data then ends long before the picture.
+std::vector<unsigned char> declaringSize(std::vector<unsigned char> jpeg, int width, int height) {
+  for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+      jpeg[i + 5] = static_cast<unsigned char>(height >> 8);
+      jpeg[i + 6] = static_cast<unsigned char>(height);
+      jpeg[i + 7] = static_cast<unsigned char>(width >> 8);
+      jpeg[i + 8] = static_cast<unsigned char>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+std::vector<unsigned char> smallJpeg(bool progressive) {
+  return jpegEncode(16, 16, photoSamples(16, 16, 1), {.progressive = progressive, .colorSpace = JCS_GRAYSCALE});
+}
+
+// A GIF whose data codes `count` indices one by one, declaring width x height.
+std::vector<unsigned char> gifOfCodes(int width, int height, int count) {
+  return GifBuilder()
+      .start(2, 2, 1)
+      .colors(std::vector<unsigned char>(12, 7))
+      .image(width, height)
+      .codes(2, literalCodes(noiseImage(count, 1, 4).indices, 2, true))
+      .data;
+}
+
 std::vector<unsigned char> validGif(int code, bool interlaced) {
   return giflibEncode(patternImage(37, 29, 1 << code), {.interlaced = interlaced, .comment = true});
 }
@@ -122,6 +150,13 @@ TEST(FatalErrors, EndThroughTheErrorExitWithTheLibraryMessage) {
            .codes(2, {{4, 3}})
            .data,
        "Insufficient memory (case 10)\n"},
+      // Far more pixels than the data could code, or than any picture may have.
+      {"GIF of 150 bytes declaring 65535 x 8191", "load", gifOfCodes(65535, 8191, 100), "Insufficient memory (case 10)\n"},
+      {"GIF past 4096 x 4096", "load", gifOfCodes(4096, 4097, 3000), "Insufficient memory (case 10)\n"},
+      {"JPEG of 500 bytes declaring 6144 x 64272", "load", declaringSize(smallJpeg(false), 6144, 64272),
+       "Insufficient memory (case 10)\n"},
+      {"progressive JPEG past 4096 x 4096", "load", declaringSize(smallJpeg(true), 4097, 4096),
+       "Insufficient memory (case 10)\n"},
       {"cut after the screen", "load", GifBuilder().start(2, 2, -1).data, "Premature end of input file\n"},
       {"cut in a data block", "load",
        [&] {
@@ -147,6 +182,23 @@ TEST(FatalErrors, ValidFilesLoadInTheChildToo) {
   EXPECT_TRUE(outcome.exited);
   EXPECT_EQ(outcome.status, 0) << outcome.messages;
   EXPECT_EQ(outcome.messages, "");
+
+  // Data that ends long before a picture it could still have coded: the rest is padding.
+  struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    const char* message;
+  } cut[] = {
+      {"GIF of 4096 x 4096", gifOfCodes(4096, 4096, 2000), "Premature end of GIF image\n"},
+      {"JPEG of 256 x 256", declaringSize(smallJpeg(false), 256, 256),
+       "Corrupt JPEG data: premature end of data segment\n"},
+  };
+  for (const auto& c : cut) {
+    outcome = runLoader("load", temp.write("cut.bin", c.bytes));
+    EXPECT_TRUE(outcome.exited) << c.name;
+    EXPECT_EQ(outcome.status, 0) << c.name << ": " << outcome.messages;
+    EXPECT_EQ(outcome.messages, c.message) << c.name;
+  }
 }
 
 // Truncated and bit-flipped GIFs: every run ends with a picture or through the error exit.

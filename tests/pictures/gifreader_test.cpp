@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -156,6 +157,65 @@ TEST(GifReader, DataEndingEarlyPadsWithZeroAfterOneWarning) {
     Decoded decoded = readGif(file);
     EXPECT_EQ(decoded.indices, (std::vector<unsigned char>{1, 2, 0, 0, 0, 0})) << c.name;
     EXPECT_EQ(decoded.messages, c.message) << c.name;
+  }
+}
+
+// The decoder asked for one index at a time, in file order.
+std::vector<unsigned char> indexByIndex(const std::vector<unsigned char>& bytes, std::size_t count) {
+  MemoryStream stream(bytes);
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  GifReader* reader = GifInitReader(&cinfo);
+  reader->input = &stream;
+  testing::internal::CaptureStderr();
+  reader->startInput(&cinfo, reader);
+  std::vector<unsigned char> indices(count);
+  for (auto& index : indices) index = static_cast<unsigned char>(GifLzwReadByte(reader));
+  testing::internal::GetCapturedStderr();
+  jpeg_destroy_decompress(&cinfo);
+  return indices;
+}
+
+// Rows past the end of the data are filled at once: the pixels are still those the decoder gives
+// index by index, also where an end code leaves codes behind it in its block.
+TEST(GifReader, RowsPastTheEndOfTheDataAreWhatTheDecoderGives) {
+  std::vector<unsigned char> noise = noiseImage(100, 1, 4).indices;
+  auto noiseCodes = literalCodes(noise, 2, true);
+  noiseCodes.pop_back();  // no end code: the blocks run out
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<std::pair<int, int>> codes;
+    bool terminate;
+  } cases[] = {
+      {"end code inside a row", 4, 10, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}, {5, 4}}, true},
+      {"codes behind the end code", 3, 10, {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {3, 3}, {1, 4}, {2, 4}, {6, 4}}, true},
+      {"blocks run out", 16, 10, noiseCodes, true},
+      {"stream ends without a terminator", 16, 10, noiseCodes, false},
+      {"wide picture ending in its first row", 2048, 200, noiseCodes, true},
+  };
+  const int storedForDisplay[10] = {0, 5, 3, 6, 2, 7, 4, 8, 1, 9};
+  for (const auto& c : cases) {
+    for (bool interlaced : {false, true}) {
+      if (interlaced && c.height != 10) continue;
+      auto file = GifBuilder()
+                      .start(c.width, c.height, 1)
+                      .colors(colorTable(4, 0))
+                      .image(c.width, c.height, interlaced)
+                      .codes(2, c.codes, c.terminate)
+                      .data;
+      std::size_t rowBytes = static_cast<std::size_t>(c.width);
+      std::vector<unsigned char> stored = indexByIndex(file, rowBytes * c.height);
+      std::vector<unsigned char> expected = stored;
+      for (int row = 0; interlaced && row < c.height; ++row) {
+        std::copy_n(stored.begin() + storedForDisplay[row] * rowBytes, rowBytes, expected.begin() + row * rowBytes);
+      }
+      Decoded decoded = readGif(file);
+      EXPECT_EQ(decoded.indices, expected) << c.name << (interlaced ? ", interlaced" : "");
+      EXPECT_EQ(std::count(decoded.messages.begin(), decoded.messages.end(), '\n'), 1) << decoded.messages;
+    }
   }
 }
 

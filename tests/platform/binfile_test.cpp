@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 
 #include "pc/dosfile.h"
@@ -42,6 +43,11 @@ TEST(DiskFile, SeeksClampToTheFile) {
   EXPECT_EQ(file.stream.seekFromEnd(-4), 0);
   EXPECT_EQ(file.stream.seekFromEnd(-1), 1);
   EXPECT_EQ(file.stream.seekRelative(5), 2);
+  // Deltas far past either end saturate instead of overflowing.
+  EXPECT_EQ(file.stream.seekRelative(INT_MAX), 2);
+  EXPECT_EQ(file.stream.seekFromEnd(INT_MAX), 2);
+  EXPECT_EQ(file.stream.seekRelative(INT_MIN), 0);
+  EXPECT_EQ(file.stream.seekFromEnd(INT_MIN), 0);
 }
 
 TEST(DiskFile, SeekToTheCurrentPositionMakesNoRuntimeCall) {

@@ -102,6 +102,88 @@ TEST(CachedStream, OpenRefusesClosedAndUnseekableReadWriteStreams) {
   cache.close();
 }
 
+// An inner stream with room for `room` more written bytes, like a disk that fills up.
+struct FillingStream : MemoryStream {
+  FillingStream(std::vector<unsigned char> contents, int room) : MemoryStream(std::move(contents)), room(room) {}
+  int write(const void* buffer, int length) override {
+    int taken = MemoryStream::write(buffer, std::min(length, room));
+    room -= taken;
+    return taken;
+  }
+  int room;
+};
+
+TEST(CachedStream, FlushReportsBytesTheInnerStreamDidNotTake) {
+  FillingStream inner({}, 100);
+  binfilecache cache;
+  ASSERT_EQ(cache.open(&inner, kCache), 1);
+  std::vector<unsigned char> bytes = countingBytes(300);
+  EXPECT_EQ(cache.write(bytes.data(), 300), 300);
+  EXPECT_EQ(cache.flush(), 0);
+  EXPECT_EQ(inner.bytes, countingBytes(100));
+  // The stream ends where the inner stream's data does, and says nothing more once it has told.
+  EXPECT_EQ(cache.getSize(), 100);
+  EXPECT_EQ(cache.getPosition(), 100);
+  EXPECT_EQ(cache.flush(), 1);
+  EXPECT_EQ(cache.write(bytes.data(), 1), 1);
+  EXPECT_EQ(cache.flush(), 0);
+  cache.close();
+
+  FillingStream roomy({}, 1000);
+  ASSERT_EQ(cache.open(&roomy, kCache), 1);
+  EXPECT_EQ(cache.write(bytes.data(), 300), 300);
+  EXPECT_EQ(cache.flush(), 1);
+  EXPECT_EQ(roomy.bytes, bytes);
+  cache.close();
+}
+
+// A write that fills the buffer writes it back; bytes lost there shorten that write's count.
+TEST(CachedStream, WritesCountOnlyTheirBytesThatReachedTheInnerStream) {
+  struct {
+    int room, expected;
+  } cases[] = {{40, 0}, {60, 10}, {64, 30}, {1000, 30}};
+  std::vector<unsigned char> bytes = countingBytes(80);
+  for (const auto& c : cases) {
+    FillingStream inner({}, c.room);
+    binfilecache cache;
+    ASSERT_EQ(cache.open(&inner, 64), 1);
+    EXPECT_EQ(cache.write(bytes.data(), 50), 50);
+    EXPECT_EQ(cache.write(bytes.data() + 50, 30), c.expected) << c.room;
+    int reached = std::min(c.room, 80);
+    EXPECT_EQ(cache.flush(), c.room >= 80 ? 1 : 0) << c.room;
+    EXPECT_EQ(inner.bytes, countingBytes(reached)) << c.room;
+    EXPECT_EQ(cache.getSize(), reached) << c.room;
+    EXPECT_EQ(cache.getPosition(), c.room >= 80 ? 80 : reached) << c.room;
+    cache.close();
+  }
+}
+
+// Seeks and reads write the buffer back too; flush() reports what they lost.
+TEST(CachedStream, LossesInTheWriteBackOfSeeksAndReadsAreReportedByTheNextFlush) {
+  std::vector<unsigned char> bytes(30, 0xEE);
+  for (bool bySeek : {true, false}) {
+    FillingStream inner(countingBytes(200), 10);
+    binfilecache cache;
+    ASSERT_EQ(cache.open(&inner, 64), 1);
+    cache.seek(100);
+    EXPECT_EQ(cache.write(bytes.data(), 30), 30);
+    if (bySeek) {
+      EXPECT_EQ(cache.seek(0), 0);
+    } else {
+      // Past the buffer's room, the read must write back first; it then stops where the data is.
+      std::vector<unsigned char> got(100);
+      EXPECT_EQ(cache.read(got.data(), 100), 0);
+      EXPECT_EQ(cache.getPosition(), 110);
+    }
+    EXPECT_EQ(cache.getSize(), 200);
+    EXPECT_EQ(cache.flush(), 0);
+    EXPECT_EQ(cache.flush(), 1);
+    EXPECT_EQ(inner.bytes[109], 0xEE);
+    EXPECT_EQ(inner.bytes[110], 110);
+    cache.close();
+  }
+}
+
 // Random reads, writes and seeks with a small cache against a plain model of the file.
 TEST(CachedStream, AgreesWithAPlainFileUnderRandomUse) {
   std::mt19937 random(12345);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -157,7 +158,6 @@ TEST(GzipStream, AFailedOpenLeavesTheStreamClosedAndHarmless) {
       {"no source", nullptr},
       {"empty", new MemoryStream({})},
       {"bad method", new MemoryStream(badMethod)},
-      {"ISIZE past INT_MAX", new MemoryStream(gzipMember({1, 2, 3}, 0, 0x80000000u))},
   };
   for (auto& c : cases) {
     zbinfile stream;
@@ -214,8 +214,72 @@ TEST(GzipStream, LyingSizesKeepThePositionInsideTheStream) {
   ASSERT_EQ(longer.open(new MemoryStream(gzipMember(data, 0, 90000))), 1);
   EXPECT_EQ(readAll(&longer), data);
   EXPECT_EQ(longer.seek(90000), 10000);
-  zbinfile negative;
-  EXPECT_EQ(negative.open(new MemoryStream(gzipMember(data, 0, 0x80000000u))), 0);
+  // Lengths no int holds, or more than the compressed bytes could inflate to, are unknown until
+  // the data ends.
+  for (long unbelievable : {0x80000000L, 0xFFFFFFFFL, 1033L * 20000}) {
+    zbinfile unknown;
+    ASSERT_EQ(unknown.open(new MemoryStream(gzipMember(data, 0, unbelievable))), 1) << unbelievable;
+    EXPECT_EQ(unknown.getSize(), INT_MAX);
+    EXPECT_EQ(unknown.seek(5000), 5000);
+    EXPECT_EQ(unknown.getSize(), INT_MAX);
+    EXPECT_EQ(readAll(&unknown), std::vector<unsigned char>(data.begin() + 5000, data.end()));
+    EXPECT_EQ(unknown.getSize(), 10000);
+    EXPECT_EQ(unknown.seekFromEnd(-1), 9999);
+    EXPECT_EQ(unknown.getByte(), data[9999]);
+  }
+}
+
+// Inflates the deflate data of a cut member as far as it goes.
+std::size_t inflatableLength(const std::vector<unsigned char>& deflated) {
+  std::vector<unsigned char> out(1 << 20);
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = const_cast<Bytef*>(deflated.data());
+  z.avail_in = static_cast<uInt>(deflated.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_NO_FLUSH);
+  std::size_t length = z.total_out;
+  inflateEnd(&z);
+  return length;
+}
+
+// A file cut short keeps no trailer: its last four bytes are deflate data, read as a random length.
+TEST(GzipStream, FilesCutAnywhereOpenAndEndWhereTheirDataEnds) {
+  std::vector<unsigned char> data = sampleData(40000);
+  std::vector<unsigned char> member = gzipMember(data);
+  constexpr std::size_t kHeader = 10;
+  int lengthsPastIntMax = 0;
+  std::size_t step = member.size() / 300;
+  for (std::size_t cut = kHeader; cut < member.size(); cut += cut + 16 < member.size() ? step : 1) {
+    std::vector<unsigned char> bytes(member.begin(), member.begin() + cut);
+    unsigned word = 0;
+    for (int i = 0; i < 4 && cut >= kHeader + 4; ++i) word |= unsigned{bytes[cut - 4 + i]} << (8 * i);
+    if (word > INT_MAX) ++lengthsPastIntMax;
+    // A length that understates the data is believed; any other ends where inflation stops.
+    std::size_t end = inflatableLength({bytes.begin() + kHeader, bytes.end()});
+    if (cut >= kHeader + 4 && word < end) end = word;
+
+    zbinfile stream;
+    ASSERT_EQ(stream.open(new MemoryStream(bytes)), 1) << cut;
+    std::vector<unsigned char> got = readAll(&stream);
+    ASSERT_EQ(got.size(), end) << cut;
+    ASSERT_TRUE(std::equal(got.begin(), got.end(), data.begin())) << cut;
+    EXPECT_LE(stream.getPosition(), stream.getSize());
+
+    zbinfile seeking;
+    ASSERT_EQ(seeking.open(new MemoryStream(bytes)), 1) << cut;
+    ASSERT_EQ(seeking.seekFromEnd(0), static_cast<int>(end)) << cut;
+    if (word > INT_MAX) {
+      EXPECT_EQ(seeking.getSize(), static_cast<int>(end)) << cut;
+    }
+    if (end > 0) {
+      EXPECT_EQ(seeking.seek(static_cast<int>(end / 2)), static_cast<int>(end / 2));
+      EXPECT_EQ(seeking.getByte(), data[end / 2]) << cut;
+    }
+  }
+  // The cut points meet the lengths that a signed size cannot hold.
+  EXPECT_GT(lengthsPastIntMax, 50);
 }
 
 TEST(DataDirectory, RefusesPathsThatDoNotFit) {

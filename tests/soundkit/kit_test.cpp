@@ -261,7 +261,8 @@ TYPED_TEST(SoundKit, ReportsEachSyncOnceEachTimeItsRowPlays) {
   }
 }
 
-TYPED_TEST(SoundKit, RefusesFilesThatAreNotWholeXmModules) {
+// A song cut in its patterns or samples plays (modules_test.cpp); these do not.
+TYPED_TEST(SoundKit, RefusesFilesThatAreNoXmModulesWithAMessage) {
   std::vector<unsigned char> song = writeXm(syncSong(2, {}));
   struct {
     std::vector<unsigned char> bytes;
@@ -269,8 +270,6 @@ TYPED_TEST(SoundKit, RefusesFilesThatAreNotWholeXmModules) {
   } cases[] = {
       {std::vector<unsigned char>(200, 'x'), "not a module"},
       {std::vector<unsigned char>(song.begin(), song.begin() + 30), "header cut"},
-      {std::vector<unsigned char>(song.begin(), song.begin() + 400), "patterns cut"},
-      {std::vector<unsigned char>(song.begin(), song.end() - 10), "sample data cut"},
   };
   for (auto& c : cases) {
     MemoryStream stream(c.bytes, binfile::readable | binfile::seekable);

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/soundfile.h"
 #include "soundkit/kit.h"
+#include "soundkit/player.h"
 #include "support/memorystream.h"
 #include "support/xmwriter.h"
 
@@ -67,6 +69,52 @@ TEST(SoundKitRealTime, TicksAndSongFollowTheClock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ticks.load(), after);
   EXPECT_EQ(soundkit::kit11::close(), 1);
+}
+
+// The position read while the mixer runs on its own thread is always one row's: each order
+// plays its own pattern, and every row's W names its pattern and row.
+TEST(SoundKitRealTime, ThePositionReadIsAlwaysOfOneRow) {
+  XmSong song;
+  song.speed = 1;
+  song.bpm = 255;
+  song.patterns.resize(8);
+  for (int p = 0; p < 8; ++p) {
+    song.orders.push_back(static_cast<std::uint8_t>(p));
+    song.patterns[p].rows = 16;
+    for (int row = 0; row < 16; ++row) song.patterns[p].cells.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(p * 16 + row)});
+  }
+  soundkit::Player player;
+  ASSERT_EQ(player.load(writeXm(song)), 0);
+  player.start(true);
+  std::atomic<bool> done{false};
+  // As fast as it goes: a row every few microseconds.
+  std::thread mixer([&] {
+    std::vector<std::int16_t> out(2 * 64);
+    while (!done.load(std::memory_order_relaxed)) player.render(out.data(), 64, 8000);
+  });
+  struct Stopped {
+    std::atomic<bool>& done;
+    std::thread& mixer;
+    ~Stopped() {
+      done.store(true, std::memory_order_relaxed);
+      mixer.join();
+    }
+  } stopped{done, mixer};
+  unsigned long polls = 0, moves = 0;
+  soundkit::PlayPosition last{};
+  // Until 20000 moves have been seen (a fraction of a second on an idle machine).
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (moves < 20000 && std::chrono::steady_clock::now() < until) {
+    soundkit::PlayPosition now = player.position();
+    ++polls;
+    ASSERT_EQ(now.pattern, now.order) << "after " << polls << " reads";
+    ASSERT_EQ(now.sync, now.pattern * 16 + now.row) << "after " << polls << " reads";
+    unsigned long before = (last.loops * 8ul + last.order) * 16 + last.row, after = (now.loops * 8ul + now.order) * 16 + now.row;
+    ASSERT_GE(after, before) << "after " << polls << " reads";
+    moves += after != before;
+    last = now;
+  }
+  EXPECT_EQ(moves, 20000u);
 }
 
 }  // namespace

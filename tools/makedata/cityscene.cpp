@@ -42,67 +42,26 @@ SVec3 towerBase(const STower& tower) {
 }
 
 std::vector<SMaterial> cityMaterials() {
-  SMaterial street;
-  street.name = "Street";
-  street.ambient = {255, 255, 255};
-  street.diffuse = {255, 255, 255};
-  street.specular = {200, 200, 220};
-  street.shininess = 20;
-  street.strength = 10;
-  street.shading = Shading::gouraud;
-  street.textureMap = kStreetTexture;
-  SMaterial facade;
-  facade.name = "Facade";
-  facade.ambient = {255, 255, 255};
-  facade.diffuse = {255, 255, 255};
-  facade.specular = {120, 130, 160};
-  facade.shininess = 10;
-  facade.strength = 10;
-  facade.shading = Shading::flat;
-  facade.textureMap = kFacadeTexture;
-  SMaterial roof;
-  roof.name = "Roof";
-  roof.ambient = {22, 22, 28};
-  roof.diffuse = {40, 40, 50};
-  roof.shading = Shading::flat;
-  SMaterial glass;
-  glass.name = "TowerGlass";
-  glass.ambient = {60, 80, 120};
-  glass.diffuse = {140, 170, 220};
-  glass.specular = {255, 255, 255};
-  glass.shininess = 70;
-  glass.strength = 70;
-  glass.transparency = 30;
-  glass.shading = Shading::metal;
-  glass.reflectionMap = kChromeTexture;
-  SMaterial beacon;
-  beacon.name = "Beacon";
-  beacon.ambient = {255, 40, 40};
-  beacon.diffuse = {255, 70, 60};
-  beacon.shading = Shading::flat;
-  SMaterial cone;
-  cone.name = "LampCone";
-  cone.ambient = {255, 220, 150};
-  cone.diffuse = {255, 230, 170};
-  cone.transparency = 65;
-  cone.shading = Shading::flat;
-  SMaterial advert;
-  advert.name = "HoloAd";
-  advert.ambient = {255, 255, 255};
-  advert.diffuse = {255, 255, 255};
-  advert.transparency = 40;
-  advert.twoSided = true;
-  advert.shading = Shading::flat;
-  advert.textureMap = kHoloTexture;
-  SMaterial car;
-  car.name = "CarBody";
-  car.ambient = {50, 55, 70};
-  car.diffuse = {90, 100, 130};
-  car.specular = {255, 255, 255};
-  car.shininess = 60;
-  car.strength = 60;
-  car.shading = Shading::flat;
-  return {street, facade, roof, glass, beacon, cone, advert, car};
+  return {
+      {.name = "Street", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
+       .specular = {200, 200, 220}, .shininess = 20, .strength = 10, .shading = Shading::gouraud,
+       .textureMap = kStreetTexture},
+      {.name = "Facade", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
+       .specular = {120, 130, 160}, .shininess = 10, .strength = 10, .shading = Shading::flat,
+       .textureMap = kFacadeTexture},
+      {.name = "Roof", .ambient = {22, 22, 28}, .diffuse = {40, 40, 50}, .shading = Shading::flat},
+      {.name = "TowerGlass", .ambient = {60, 80, 120}, .diffuse = {140, 170, 220},
+       .specular = {255, 255, 255}, .shininess = 70, .strength = 70, .transparency = 30,
+       .shading = Shading::metal, .reflectionMap = kChromeTexture},
+      {.name = "Beacon", .ambient = {255, 40, 40}, .diffuse = {255, 70, 60},
+       .shading = Shading::flat},
+      {.name = "LampCone", .ambient = {255, 220, 150}, .diffuse = {255, 230, 170},
+       .transparency = 65, .shading = Shading::flat},
+      {.name = "HoloAd", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255}, .transparency = 40,
+       .shading = Shading::flat, .twoSided = true, .textureMap = kHoloTexture},
+      {.name = "CarBody", .ambient = {50, 55, 70}, .diffuse = {90, 100, 130},
+       .specular = {255, 255, 255}, .shininess = 60, .strength = 60, .shading = Shading::flat},
+  };
 }
 
 // Four quarters of one street texture per cell; the vertices every half cell let the street
@@ -230,14 +189,8 @@ void addLamps(SProject& project) {
       outward.y = 0;
       cones.face(apex, b, c, outward, mCone, 0);
     }
-    SLight lamp;
-    lamp.name = "Lamp" + std::to_string(i + 1);
-    lamp.position = head;
-    lamp.color = {1.0, 0.8, 0.5};
-    lamp.multiplier = 1.6;
-    lamp.attenuated = true;
-    lamp.innerRange = 25;
-    lamp.outerRange = 110;
+    SLight lamp{.name = "Lamp" + std::to_string(i + 1), .position = head, .color = {1.0, 0.8, 0.5},
+                .multiplier = 1.6, .attenuated = true, .innerRange = 25, .outerRange = 110};
     project.lights.push_back(lamp);
     lampNodes.push_back(lightNode(lamp.name, NodeKind::omniLight, lamp.position));
   }
@@ -336,14 +289,9 @@ void addCars(SProject& project) {
     project.nodes.push_back(node);
     int carNode = static_cast<int>(project.nodes.size()) - 1;
 
-    SLight light;
-    light.name = "CarLight" + std::to_string(i + 1);
-    light.position = place(0) + SVec3{0, 2.5, 0};
-    light.color = cars[i].color;
-    light.multiplier = 1.5;
-    light.attenuated = true;
-    light.innerRange = 10;
-    light.outerRange = 80;
+    SLight light{.name = "CarLight" + std::to_string(i + 1),
+                 .position = place(0) + SVec3{0, 2.5, 0}, .color = cars[i].color, .multiplier = 1.5,
+                 .attenuated = true, .innerRange = 10, .outerRange = 80};
     project.lights.push_back(light);
     SNode lightAbove = lightNode(light.name, NodeKind::omniLight, {0, 2.5, 0});
     lightAbove.parent = carNode;
@@ -352,11 +300,8 @@ void addCars(SProject& project) {
 }
 
 void addSkyLights(SProject& project) {
-  SLight moon;
-  moon.name = "Moon";
-  moon.position = {500, 1000, 700};
-  moon.color = {0.45, 0.55, 0.85};
-  moon.multiplier = 0.5;
+  SLight moon{.name = "Moon", .position = {500, 1000, 700}, .color = {0.45, 0.55, 0.85},
+              .multiplier = 0.5};
   project.lights.push_back(moon);
   project.nodes.push_back(lightNode(moon.name, NodeKind::omniLight, moon.position));
 
@@ -365,18 +310,9 @@ void addSkyLights(SProject& project) {
     double a = cycle(frame, 3);
     return SVec3{350 * std::cos(a), 0, 350 * std::sin(a)};
   };
-  SLight search;
-  search.name = "Search";
-  search.position = top;
-  search.color = {0.9, 0.95, 1.0};
-  search.multiplier = 0.8;
-  search.attenuated = true;
-  search.innerRange = 200;
-  search.outerRange = 800;
-  search.spot = true;
-  search.target = sweep(0);
-  search.hotspot = 10;
-  search.falloff = 18;
+  SLight search{.name = "Search", .position = top, .color = {0.9, 0.95, 1.0}, .multiplier = 0.8,
+                .attenuated = true, .innerRange = 200, .outerRange = 800, .spot = true,
+                .target = sweep(0), .hotspot = 10, .falloff = 18};
   project.lights.push_back(search);
   SNode node = lightNode(search.name, NodeKind::spotLight, top);
   node.color = sampledTrack<SVec3>(
@@ -419,12 +355,8 @@ void addCamera(SProject& project) {
     double r = 0.3 * (560 - 240 * std::sin(std::numbers::pi * t));
     return SVec3{r * std::cos(a), 30, r * std::sin(a)};
   };
-  SCamera camera;
-  camera.name = "CityCam";
-  camera.position = eye(0);
-  camera.target = lookAt(0);
-  camera.lens = 2400.0 / 62.0;
-  camera.farLimit = 5000;
+  SCamera camera{.name = "CityCam", .position = eye(0), .target = lookAt(0), .lens = 2400.0 / 62.0,
+                 .farLimit = 5000};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);
   node.position = sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single, SSpline{0.15f, 0, 0.2f, 0, 0});

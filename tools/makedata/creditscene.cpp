@@ -20,46 +20,20 @@ enum Material { mNebula, mChrome, mGlass, mHalo, mGold };
 double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
 
 std::vector<SMaterial> creditMaterials() {
-  SMaterial nebula;
-  nebula.name = "Nebula";
-  nebula.ambient = {255, 255, 255};
-  nebula.diffuse = {255, 255, 255};
-  nebula.shading = Shading::gouraud;
-  nebula.textureMap = kNebulaTexture;
-  SMaterial chrome;
-  chrome.name = "Chrome";
-  chrome.ambient = {80, 80, 90};
-  chrome.diffuse = {200, 200, 210};
-  chrome.specular = {255, 255, 255};
-  chrome.shininess = 60;
-  chrome.strength = 60;
-  chrome.shading = Shading::phong;
-  chrome.reflectionMap = kChromeTexture;
-  SMaterial glass;
-  glass.name = "BlueGlass";
-  glass.ambient = {30, 45, 90};
-  glass.diffuse = {110, 165, 255};
-  glass.specular = {255, 255, 255};
-  glass.shininess = 70;
-  glass.strength = 80;
-  glass.transparency = 55;
-  glass.shading = Shading::gouraud;
-  SMaterial halo;
-  halo.name = "GoldHalo";
-  halo.ambient = {255, 200, 120};
-  halo.diffuse = {255, 200, 120};
-  halo.transparency = 45;
-  halo.shading = Shading::gouraud;
-  halo.textureMap = kHaloTexture;
-  SMaterial gold;
-  gold.name = "GoldShard";
-  gold.ambient = {90, 60, 10};
-  gold.diffuse = {240, 170, 50};
-  gold.specular = {255, 240, 200};
-  gold.shininess = 50;
-  gold.strength = 70;
-  gold.shading = Shading::flat;
-  return {nebula, chrome, glass, halo, gold};
+  return {
+      {.name = "Nebula", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
+       .shading = Shading::gouraud, .textureMap = kNebulaTexture},
+      {.name = "Chrome", .ambient = {80, 80, 90}, .diffuse = {200, 200, 210},
+       .specular = {255, 255, 255}, .shininess = 60, .strength = 60, .shading = Shading::phong,
+       .reflectionMap = kChromeTexture},
+      {.name = "BlueGlass", .ambient = {30, 45, 90}, .diffuse = {110, 165, 255},
+       .specular = {255, 255, 255}, .shininess = 70, .strength = 80, .transparency = 55,
+       .shading = Shading::gouraud},
+      {.name = "GoldHalo", .ambient = {255, 200, 120}, .diffuse = {255, 200, 120},
+       .transparency = 45, .shading = Shading::gouraud, .textureMap = kHaloTexture},
+      {.name = "GoldShard", .ambient = {90, 60, 10}, .diffuse = {240, 170, 50},
+       .specular = {255, 240, 200}, .shininess = 50, .strength = 70, .shading = Shading::flat},
+  };
 }
 
 // A (2, 3) torus knot: its strands pass 20 apart, far more than the tube's width.
@@ -158,10 +132,7 @@ void addShards(SProject& project) {
 }
 
 void addLights(SProject& project) {
-  SLight key;
-  key.name = "KeyLight";
-  key.position = kKeyLight;
-  key.multiplier = 1.5;
+  SLight key{.name = "KeyLight", .position = kKeyLight, .multiplier = 1.5};
   project.lights.push_back(key);
   project.nodes.push_back(lightNode(key.name, NodeKind::omniLight, key.position));
 
@@ -169,14 +140,8 @@ void addLights(SProject& project) {
     double a = cycle(frame, 1);
     return SVec3{110 * std::cos(a), 20, 110 * std::sin(a)};
   };
-  SLight warm;
-  warm.name = "Warm";
-  warm.position = warmPlace(0);
-  warm.color = {1.0, 0.7, 0.3};
-  warm.multiplier = 1.2;
-  warm.attenuated = true;
-  warm.innerRange = 40;
-  warm.outerRange = 220;
+  SLight warm{.name = "Warm", .position = warmPlace(0), .color = {1.0, 0.7, 0.3}, .multiplier = 1.2,
+              .attenuated = true, .innerRange = 40, .outerRange = 220};
   project.lights.push_back(warm);
   SNode warmNode = lightNode(warm.name, NodeKind::omniLight, warm.position);
   warmNode.position = sampledTrack<SVec3>(0, kFrames, 15, warmPlace);
@@ -192,18 +157,9 @@ void addLights(SProject& project) {
     double a = std::numbers::pi - cycle(frame, 1);
     return SVec3{130 * std::cos(a), -30, 130 * std::sin(a)};
   };
-  SLight cool;
-  cool.name = "Cool";
-  cool.position = coolPlace(0);
-  cool.color = {0.3, 0.5, 1.0};
-  cool.multiplier = 1.3;
-  cool.attenuated = true;
-  cool.innerRange = 60;
-  cool.outerRange = 300;
-  cool.spot = true;
-  cool.target = {};
-  cool.hotspot = 25;
-  cool.falloff = 50;
+  SLight cool{.name = "Cool", .position = coolPlace(0), .color = {0.3, 0.5, 1.0}, .multiplier = 1.3,
+              .attenuated = true, .innerRange = 60, .outerRange = 300, .spot = true, .target = {},
+              .hotspot = 25, .falloff = 50};
   project.lights.push_back(cool);
   SNode coolNode = lightNode(cool.name, NodeKind::spotLight, cool.position);
   coolNode.position = sampledTrack<SVec3>(0, kFrames, 15, coolPlace);
@@ -224,11 +180,7 @@ void addCamera(SProject& project) {
     double r = 180 + 15 * std::sin(cycle(frame, 1));
     return SVec3{r * std::cos(a), 55 + 10 * std::sin(cycle(frame, 1.5)), r * std::sin(a)};
   };
-  SCamera camera;
-  camera.name = "CredCam";
-  camera.position = eye(0);
-  camera.target = {0, -18, 0};
-  camera.lens = 40;
+  SCamera camera{.name = "CredCam", .position = eye(0), .target = {0, -18, 0}, .lens = 40};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);
   node.position = sampledTrack<SVec3>(0, kFrames, 30, eye);

@@ -21,50 +21,20 @@ enum Material { mSky, mPetal, mStem, mPollen, mLeaf };
 double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
 
 std::vector<SMaterial> flowerMaterials() {
-  SMaterial sky;
-  sky.name = "BokehSky";
-  sky.ambient = {255, 255, 255};
-  sky.diffuse = {255, 255, 255};
-  sky.shading = Shading::gouraud;
-  sky.textureMap = kFlowerSkyTexture;
-  SMaterial petal;
-  petal.name = "Petal";
-  petal.ambient = {200, 90, 140};
-  petal.diffuse = {250, 150, 200};
-  petal.specular = {255, 240, 250};
-  petal.shininess = 30;
-  petal.strength = 50;
-  petal.transparency = 30;
-  petal.twoSided = true;
-  petal.shading = Shading::gouraud;
-  petal.textureMap = kPetalTexture;
-  SMaterial stem;
-  stem.name = "Stem";
-  stem.ambient = {20, 60, 20};
-  stem.diffuse = {60, 160, 50};
-  stem.specular = {180, 230, 160};
-  stem.shininess = 20;
-  stem.strength = 30;
-  stem.shading = Shading::gouraud;
-  SMaterial pollen;
-  pollen.name = "Pollen";
-  pollen.ambient = {120, 80, 10};
-  pollen.diffuse = {250, 190, 40};
-  pollen.specular = {255, 250, 200};
-  pollen.shininess = 15;
-  pollen.strength = 40;
-  pollen.shading = Shading::gouraud;
-  SMaterial leaf;
-  leaf.name = "Leaf";
-  leaf.ambient = {40, 80, 30};
-  leaf.diffuse = {120, 200, 90};
-  leaf.specular = {200, 255, 180};
-  leaf.shininess = 20;
-  leaf.strength = 20;
-  leaf.twoSided = true;
-  leaf.shading = Shading::flat;
-  leaf.textureMap = kLeafTexture;
-  return {sky, petal, stem, pollen, leaf};
+  return {
+      {.name = "BokehSky", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
+       .shading = Shading::gouraud, .textureMap = kFlowerSkyTexture},
+      {.name = "Petal", .ambient = {200, 90, 140}, .diffuse = {250, 150, 200},
+       .specular = {255, 240, 250}, .shininess = 30, .strength = 50, .transparency = 30,
+       .shading = Shading::gouraud, .twoSided = true, .textureMap = kPetalTexture},
+      {.name = "Stem", .ambient = {20, 60, 20}, .diffuse = {60, 160, 50},
+       .specular = {180, 230, 160}, .shininess = 20, .strength = 30, .shading = Shading::gouraud},
+      {.name = "Pollen", .ambient = {120, 80, 10}, .diffuse = {250, 190, 40},
+       .specular = {255, 250, 200}, .shininess = 15, .strength = 40, .shading = Shading::gouraud},
+      {.name = "Leaf", .ambient = {40, 80, 30}, .diffuse = {120, 200, 90},
+       .specular = {200, 255, 180}, .shininess = 20, .strength = 20, .shading = Shading::flat,
+       .twoSided = true, .textureMap = kLeafTexture},
+  };
 }
 
 // A sheet growing up +y from base, cupped toward -z (the flower's inside once the petal is
@@ -218,11 +188,8 @@ void addFlower(SProject& project) {
 }
 
 void addLights(SProject& project) {
-  SLight sun;
-  sun.name = "Sun";
-  sun.position = {-120, 150, -160};
-  sun.color = {1.0, 0.95, 0.88};
-  sun.multiplier = 0.8;
+  SLight sun{.name = "Sun", .position = {-120, 150, -160}, .color = {1.0, 0.95, 0.88},
+             .multiplier = 0.8};
   project.lights.push_back(sun);
   project.nodes.push_back(lightNode(sun.name, NodeKind::omniLight, sun.position));
 
@@ -230,18 +197,9 @@ void addLights(SProject& project) {
     double a = cycle(frame, 3);
     return SVec3{90 * std::cos(a), 30 + 20 * std::sin(cycle(frame, 2)), 90 * std::sin(a)};
   };
-  SLight glow;
-  glow.name = "PinkGlow";
-  glow.position = circle(0);
-  glow.color = {1.0, 0.45, 0.7};
-  glow.multiplier = 1.2;
-  glow.attenuated = true;
-  glow.innerRange = 40;
-  glow.outerRange = 200;
-  glow.spot = true;
-  glow.target = {0, 0, 0};
-  glow.hotspot = 35;
-  glow.falloff = 60;
+  SLight glow{.name = "PinkGlow", .position = circle(0), .color = {1.0, 0.45, 0.7},
+              .multiplier = 1.2, .attenuated = true, .innerRange = 40, .outerRange = 200,
+              .spot = true, .target = {0, 0, 0}, .hotspot = 35, .falloff = 60};
   project.lights.push_back(glow);
   SNode node = lightNode(glow.name, NodeKind::spotLight, glow.position);
   node.position = sampledTrack<SVec3>(0, kFrames, 20, circle);
@@ -267,11 +225,8 @@ void addLights(SProject& project) {
 // The flower stands left of the middle and above the greetings in the lower right corner; the
 // camera drifts and slowly closes in.
 void addCamera(SProject& project) {
-  SCamera camera;
-  camera.name = "FlowerCam";
-  camera.position = {-40, 70, -170};
-  camera.target = {24, -8, 0};
-  camera.lens = 2400.0 / 54.0;
+  SCamera camera{.name = "FlowerCam", .position = {-40, 70, -170}, .target = {24, -8, 0},
+                 .lens = 2400.0 / 54.0};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);
   node.position = sampledTrack<SVec3>(

@@ -18,18 +18,20 @@ struct SByteRgb {
 
 enum class Shading : uint16_t { flat = 1, gouraud = 2, phong = 3, metal = 4 };
 
+// The scenes write materials, lights and cameras as designated initialisers: every member has a
+// default, so an entry names only what it sets.
 struct SMaterial {
-  std::string name;
-  SByteRgb ambient;
-  SByteRgb diffuse;
-  SByteRgb specular;
+  std::string name{};
+  SByteRgb ambient{};
+  SByteRgb diffuse{};
+  SByteRgb specular{};
   int shininess = 0;     // percent
   int strength = 0;      // percent; 0 switches the highlight off
   int transparency = 0;  // percent; 0 is opaque
   Shading shading = Shading::gouraud;
   bool twoSided = false;
-  std::string textureMap;     // a file of the data directory, at most 12 characters; empty for none
-  std::string reflectionMap;  // drawn in place of the texture map when both are given
+  std::string textureMap{};     // a file of the data directory, at most 12 characters; empty for none
+  std::string reflectionMap{};  // drawn in place of the texture map when both are given
 };
 
 // Face flags of the file: the three edges visible, and the texture wraps.
@@ -58,23 +60,23 @@ struct SMesh {
 };
 
 struct SLight {
-  std::string name;
-  SVec3 position;
+  std::string name{};
+  SVec3 position{};
   SVec3 color{1, 1, 1};  // red, green, blue; 1.0 is full
   double multiplier = 1;
   bool attenuated = false;  // the ranges count only when set
   double innerRange = 0;
   double outerRange = 1;
   bool spot = false;
-  SVec3 target;  // spot lights only
+  SVec3 target{};  // spot lights only
   double hotspot = 0;
   double falloff = 0;
 };
 
 struct SCamera {
-  std::string name;
-  SVec3 position;
-  SVec3 target;
+  std::string name{};
+  SVec3 position{};
+  SVec3 target{};
   double bank = 0;   // degrees
   double lens = 50;  // millimetres; the engine takes 2400 / lens degrees of view for a lens outside its table
   double nearLimit = 1;

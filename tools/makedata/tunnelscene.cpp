@@ -72,34 +72,16 @@ class CLoopPath {
 double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
 
 std::vector<SMaterial> tunnelMaterials() {
-  SMaterial wall;
-  wall.name = "TunWall";
-  wall.ambient = {60, 64, 72};
-  wall.diffuse = {170, 175, 185};
-  wall.specular = {230, 235, 255};
-  wall.shininess = 25;
-  wall.strength = 35;
-  wall.shading = Shading::gouraud;
-  wall.textureMap = kTunnelWallTexture;
-  SMaterial rib;
-  rib.name = "RibMetal";
-  rib.ambient = {40, 42, 52};
-  rib.diffuse = {95, 100, 118};
-  rib.specular = {210, 210, 230};
-  rib.shininess = 40;
-  rib.strength = 30;
-  rib.shading = Shading::flat;
-  SMaterial holo;
-  holo.name = "HoloGlass";
-  holo.ambient = {90, 40, 90};
-  holo.diffuse = {220, 160, 240};
-  holo.specular = {255, 255, 255};
-  holo.shininess = 10;
-  holo.strength = 20;
-  holo.transparency = 50;
-  holo.shading = Shading::flat;
-  holo.textureMap = kHoloTexture;
-  return {wall, rib, holo};
+  return {
+      {.name = "TunWall", .ambient = {60, 64, 72}, .diffuse = {170, 175, 185},
+       .specular = {230, 235, 255}, .shininess = 25, .strength = 35, .shading = Shading::gouraud,
+       .textureMap = kTunnelWallTexture},
+      {.name = "RibMetal", .ambient = {40, 42, 52}, .diffuse = {95, 100, 118},
+       .specular = {210, 210, 230}, .shininess = 40, .strength = 30, .shading = Shading::flat},
+      {.name = "HoloGlass", .ambient = {90, 40, 90}, .diffuse = {220, 160, 240},
+       .specular = {255, 255, 255}, .shininess = 10, .strength = 20, .transparency = 50,
+       .shading = Shading::flat, .textureMap = kHoloTexture},
+  };
 }
 
 // A ring standing out of the wall: two flat faces and the inner band. Its outer edge lies
@@ -206,14 +188,8 @@ void addLights(SProject& project, const CLoopPath& path) {
   };
   for (const SGlow& glow : glows) {
     auto place = [&](int frame) { return path.at(path.length() * (glow.ahead + glow.turns * frame / kFrames)); };
-    SLight light;
-    light.name = glow.name;
-    light.position = place(0);
-    light.color = glow.color;
-    light.multiplier = 1.4;
-    light.attenuated = true;
-    light.innerRange = 15;
-    light.outerRange = 100;
+    SLight light{.name = glow.name, .position = place(0), .color = glow.color, .multiplier = 1.4,
+                 .attenuated = true, .innerRange = 15, .outerRange = 100};
     project.lights.push_back(light);
     SNode node = lightNode(glow.name, NodeKind::omniLight, light.position);
     node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, place);
@@ -238,13 +214,8 @@ void addCamera(SProject& project, const CLoopPath& path) {
     path.frame(s, forward, side, up);
     return path.at(s) + side * (1.5 * std::sin(cycle(frame, 4)));
   };
-  SCamera camera;
-  camera.name = "Camera01";
-  camera.position = eye(0);
-  camera.target = lookAt(0);
-  camera.lens = 2400.0 / 68.0;
-  camera.nearLimit = 0.5;
-  camera.farLimit = 2000;
+  SCamera camera{.name = "Camera01", .position = eye(0), .target = lookAt(0), .lens = 2400.0 / 68.0,
+                 .nearLimit = 0.5, .farLimit = 2000};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);
   node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, eye);
@@ -262,18 +233,9 @@ void addCamera(SProject& project, const CLoopPath& path) {
   // A head lamp just ahead of the camera, shining down the tunnel.
   auto lamp = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 4); };
   auto beam = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 60); };
-  SLight light;
-  light.name = "HeadLamp";
-  light.position = lamp(0);
-  light.color = {0.85, 0.9, 1.0};
-  light.multiplier = 1.0;
-  light.attenuated = true;
-  light.innerRange = 25;
-  light.outerRange = 160;
-  light.spot = true;
-  light.target = beam(0);
-  light.hotspot = 30;
-  light.falloff = 45;
+  SLight light{.name = "HeadLamp", .position = lamp(0), .color = {0.85, 0.9, 1.0},
+               .multiplier = 1.0, .attenuated = true, .innerRange = 25, .outerRange = 160,
+               .spot = true, .target = beam(0), .hotspot = 30, .falloff = 45};
   project.lights.push_back(light);
   SNode spot = lightNode(light.name, NodeKind::spotLight, light.position);
   spot.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lamp);

@@ -14,7 +14,8 @@ class dvkFrustum {
   void setup(double fovDegrees, double aspect);
   // False only when the sphere lies wholly outside one plane; touching counts as inside.
   bool sphereVisible(const mthVector* centre, double radius) const;
-  // Moves the planes by m (points with translation, normals by the unit rows of m).
+  // Moves the planes by m: points with translation, normals by the inverse transpose of m,
+  // then to unit length.
   void transform(const mthMatrix* m);
 
   mthPlane planes[6];

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/containers/alist.h"
 #include "engine/keyframe/key.h"
 #include "engine/keyframe/track.h"
 #include "engine/loader/chunkreader.h"
@@ -17,6 +21,94 @@
 SKeyframerState keyframerState;
 
 namespace {
+
+// The objects by name and by node number for the length of one load, answering as the
+// scene's getObject and findByNodeId do (the first match in the scene's order; a number
+// matches a node or a target node number) without walking every object for every node.
+class dvkNodeIndex {
+ public:
+  void open(dvkScene* indexed) {
+    close();
+    scene = indexed;
+  }
+  void close() {
+    scene = nullptr;
+    last = nullptr;
+    seen = 0;
+    ordinals.clear();
+    holders.clear();
+    named.clear();
+  }
+  bool covers(const dvkScene* asked) const { return scene != nullptr && scene == asked; }
+
+  dvkObject* find(int id) {
+    catchUp();
+    auto found = holders.find(id);
+    return found == holders.end() || found->second.empty() ? nullptr
+                                                           : found->second.begin()->second;
+  }
+
+  dvkObject* find(const char* name) {
+    catchUp();
+    auto found = named.find(key(name));
+    return found == named.end() ? nullptr : found->second;
+  }
+
+  // Call after one of object's numbers changed from `was`.
+  void renumbered(dvkObject* object, int was) {
+    catchUp();
+    uint32_t ordinal = ordinals[object];
+    if (object->nodeId != was && object->targetNodeId != was) holders[was].erase(ordinal);
+    hold(object, ordinal);
+  }
+
+ private:
+  // Names agree on their first 256 characters.
+  static std::string key(const char* name) {
+    return std::string(name, strnlen(name, dvkObject::nameLength));
+  }
+
+  void hold(dvkObject* object, uint32_t ordinal) {
+    holders[object->nodeId][ordinal] = object;
+    holders[object->targetNodeId][ordinal] = object;
+  }
+
+  // Objects are only ever appended, so the ones added since the last look follow `last`.
+  void catchUp() {
+    const bsAList& objects = scene->objects;
+    while (seen < objects.count) {
+      last = last == nullptr ? objects.tail->next : last->next;
+      auto* object = static_cast<dvkObject*>(last->data);
+      ordinals[object] = seen;
+      hold(object, seen);
+      named.emplace(key(object->name), object);  // an earlier object of the name stays
+      ++seen;
+    }
+  }
+
+  dvkScene* scene = nullptr;
+  const bsAItem* last = nullptr;  // the record of the last object indexed
+  uint32_t seen = 0;
+  std::unordered_map<dvkObject*, uint32_t> ordinals;                   // place in the scene
+  std::unordered_map<int, std::map<uint32_t, dvkObject*>> holders;  // by place
+  std::unordered_map<std::string, dvkObject*> named;
+};
+
+dvkNodeIndex nodeIndex;
+
+dvkObject* findNode(dvkScene* scene, int id) {
+  return nodeIndex.covers(scene) ? nodeIndex.find(id) : scene->findByNodeId(id, nullptr);
+}
+
+dvkObject* findNamed(dvkScene* scene, const char* name) {
+  return nodeIndex.covers(scene) ? nodeIndex.find(name) : scene->getObject(name);
+}
+
+void setNodeNumber(dvkScene* scene, dvkObject* object, int* number, int value) {
+  int was = *number;
+  *number = value;
+  if (nodeIndex.covers(scene)) nodeIndex.renumbered(object, was);
+}
 
 constexpr unsigned noParent = 0xFFFF;
 constexpr int keyHeaderBytes = 6;  // frame, its high half, spline flags (hide keys: one word)
@@ -194,6 +286,10 @@ int readSplineTrack(binfile* file, int indent, long end, SKeyValue value) {
 
 }  // namespace
 
+void openNodeIndex(dvkScene* scene) { nodeIndex.open(scene); }
+
+void closeNodeIndex() { nodeIndex.close(); }
+
 bool readSplineParams(dvkChunkReader& reader, int indent, unsigned flags, SSplineParams* params) {
   static constexpr const char* names[5] = {"Tension", "Continuity", "Bias", "Ease To", "Ease From"};
   float* kept[5] = {&params->tension, &params->continuity, &params->bias, &params->easeTo,
@@ -270,7 +366,7 @@ int TrackObjNameReader(binfile* file, int indent, long end) {
     loaderState.currentObject = dummy;
     scene->addObject(dummy);
   } else {
-    loaderState.currentObject = scene->getObject(loaderState.name);
+    loaderState.currentObject = findNamed(scene, loaderState.name);
   }
 
   unsigned flags1, flags2, parentNumber;
@@ -283,16 +379,16 @@ int TrackObjNameReader(binfile* file, int indent, long end) {
 
   dvkObject* parent = nullptr;
   if (parentNumber != noParent) {
-    parent = scene->findByNodeId(static_cast<int>(parentNumber), nullptr);
+    parent = findNode(scene, static_cast<int>(parentNumber));
     // A parent that is the object itself or hangs below it is no parent: the link would
     // close a loop.
     if (parent == nullptr || closesLoop(parent, object)) return 2;
   }
   if (loaderState.nodeLinkKind == 2) {
-    object->targetNodeId = keyframerState.objectNumber;
+    setNodeNumber(scene, object, &object->targetNodeId, keyframerState.objectNumber);
     if (parent != nullptr) object->targetParentId = static_cast<int>(parentNumber);
   } else {
-    object->nodeId = keyframerState.objectNumber;
+    setNodeNumber(scene, object, &object->nodeId, keyframerState.objectNumber);
     if (parent != nullptr) object->parentId = static_cast<int>(parentNumber);
   }
   // The parent refuses a link the child's class cannot follow (dvkChild::fits).

@@ -8,6 +8,7 @@
 class binfile;
 class dvkChunkReader;
 class dvkObject;
+class dvkScene;
 
 struct SKeyframerState {
   int objectNumber = 0;       // the last "Object number"
@@ -15,6 +16,12 @@ struct SKeyframerState {
 };
 
 extern SKeyframerState keyframerState;
+
+// Between these, the keyframer finds a node's object and its parent in an index by name and
+// node number kept for the scene being loaded, with the same answers as the scene's own walks
+// of its objects; outside them it walks. The loader brackets every load with them.
+void openNodeIndex(dvkScene* scene);
+void closeNodeIndex();
 
 // The Kochanek-Bartels parameters and eases of one key.
 struct SSplineParams {

@@ -85,7 +85,9 @@ int loadProject(dvkScene* scene, binfile* file, bool verbose) {
   endTriMesh();
   long size = file->getSize();
   file->seek(0);
+  openNodeIndex(scene);
   readChunks(file, 0, size);
+  closeNodeIndex();
   return 0;
 }
 

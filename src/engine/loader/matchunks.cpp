@@ -119,11 +119,13 @@ int MaterialReader(binfile* file, int indent, long end) {
   shading.strength = m.strength * 0.01;
   shading.exponent = 1 + 20 * (m.shininess * 0.01);
   material->shading = m.shading;
-  material->mapping = reflection != nullptr ? 3 : texture != nullptr ? 2 : 0;
+  material->mapping = reflection != nullptr ? dvkMaterial::mapReflection
+                      : texture != nullptr  ? dvkMaterial::mapTexture
+                                            : dvkMaterial::mapNone;
   double t = m.transparency * 0.01;
   // Exactly 100 % stays opaque; a table refused (above 100 %) leaves the flag as it was.
-  if (t != 0 && t != 1 && shading.buildBlendTable(t) == 0) material->flags |= 2;
-  material->flags = (material->flags & ~1u) | (m.twoSided ? 1u : 0u);
+  if (t != 0 && t != 1 && shading.buildBlendTable(t) == 0) material->flags |= dvkMaterial::transparent;
+  material->flags = (material->flags & ~dvkMaterial::twoSided) | (m.twoSided ? dvkMaterial::twoSided : 0u);
   return 0;
 }
 
@@ -178,7 +180,8 @@ int MatShadingReader(binfile* file, int indent, long end) {
     return 0;
   }
   // Metal is drawn as Phong.
-  materialState.shading = static_cast<signed char>(value == 4 ? 3 : value);
+  materialState.shading = static_cast<signed char>(value);
+  if (value == 4) materialState.shading = dvkMaterial::shadePhong;
   dump("%*sShading %s\n", indent, "", names[value]);
   return 0;
 }

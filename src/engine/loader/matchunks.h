@@ -32,7 +32,7 @@ struct SMaterialState {
   unsigned char strength = 0;   // percent
   unsigned char shininess = 0;  // percent
   float transparency = 0;       // percent
-  signed char shading = 0;      // 1 flat, 2 Gouraud, 3 Phong
+  signed char shading = 0;      // a dvkMaterial shading mode
 };
 
 struct SLightState {

@@ -7,6 +7,7 @@
 
 #include "engine/loader/chunkreader.h"
 #include "engine/loader/chunkwalker.h"
+#include "engine/material/material.h"
 #include "engine/scene/mesh.h"
 #include "engine/scene/scene.h"
 
@@ -17,6 +18,9 @@ namespace {
 constexpr int vertexBytes = 12;
 constexpr int mappingBytes = 8;
 constexpr int faceBytes = 8;
+// Flags of a face list entry: the edges drawn in the editor, and the texture wrapping in u and v.
+constexpr unsigned faceEdgeCA = 0x0001, faceEdgeBC = 0x0002, faceEdgeAB = 0x0004;
+constexpr unsigned faceWrapU = 0x0008, faceWrapV = 0x0800;
 
 bool acceptsMeshChunks() { return meshWork.inTriMesh && !meshWork.faceListOpen; }
 
@@ -263,9 +267,9 @@ void buildLists(SMeshWork& work, int nodeCount) {
         mesh->vertices.items[record.vertices[0]], mesh->vertices.items[record.vertices[1]],
         mesh->vertices.items[record.vertices[2]], corners[0], corners[1], corners[2], normal);
     // A face of a two-sided material shows its back too.
-    bool twoSided = record.material != nullptr && (record.material->flags & 1) != 0;
-    face->mapFlags = static_cast<uint8_t>(((record.flags & 0x0008) ? dvkFace::wrapU : 0) |
-                                          ((record.flags & 0x0800) ? dvkFace::wrapV : 0) |
+    bool twoSided = record.material != nullptr && (record.material->flags & dvkMaterial::twoSided) != 0;
+    face->mapFlags = static_cast<uint8_t>(((record.flags & faceWrapU) ? dvkFace::wrapU : 0) |
+                                          ((record.flags & faceWrapV) ? dvkFace::wrapV : 0) |
                                           (twoSided ? dvkFace::twoSided : 0));
     face->material = record.material;
     mesh->faces.add(face);
@@ -430,8 +434,8 @@ int FaceListReader(binfile* file, int indent, long end) {
     face.valid =
         face.vertices[0] < vertices && face.vertices[1] < vertices && face.vertices[2] < vertices;
     dump("%*s  A %d, B %d, C %d, 0x%X:", indent, "", a, b, c, flags);
-    dump(" AB %d BC %d CA %d UWrap %d VWrap %d\n", (flags & 0x0004) != 0, (flags & 0x0002) != 0,
-         (flags & 0x0001) != 0, (flags & 0x0008) != 0, (flags & 0x0800) != 0);
+    dump(" AB %d BC %d CA %d UWrap %d VWrap %d\n", (flags & faceEdgeAB) != 0, (flags & faceEdgeBC) != 0,
+         (flags & faceEdgeCA) != 0, (flags & faceWrapU) != 0, (flags & faceWrapV) != 0);
   }
 
   dvkMaterial* standard = loaderState.scene->findMaterial("$$DEFAULT");

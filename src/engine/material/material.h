@@ -26,10 +26,17 @@ class dvkMaterial : public bsItem {
   dvkMaterial(const char* name, signed char shading, signed char mapping, std::uint32_t flags);
   ~dvkMaterial() override = default;
 
+  // shading: Phong is lit per corner like Gouraud.
+  enum : signed char { shadeNone = 0, shadeFlat = 1, shadeGouraud = 2, shadePhong = 3 };
+  // mapping
+  enum : signed char { mapNone = 0, mapTexture = 2, mapReflection = 3 };
+  // flags: transparent means shadingData.blendTable is in use.
+  enum : std::uint32_t { twoSided = 1, transparent = 2 };
+
   char name[nameLength + 1];
-  signed char shading;  // 0 none, 1 flat, 2 Gouraud, 3 Phong
-  signed char mapping;  // 0 none, 2 texture map (maps.texture), 3 reflection map (maps.reflection)
-  std::uint32_t flags;  // bit 0 two-sided, bit 1 transparent (shadingData.blendTable in use)
+  signed char shading;
+  signed char mapping;  // mapTexture draws maps.texture, mapReflection maps.reflection
+  std::uint32_t flags;
   dvkShadingData shadingData;
   dvkMapSet maps;
 };

@@ -3,7 +3,7 @@
 #include <cstring>
 
 dvkMatLibrary::dvkMatLibrary(dvkTextureLoader loader)
-    : loader(loader), defaultMaterial(new dvkMaterial("$$DEFAULT", 2, 0, 0)) {
+    : loader(loader), defaultMaterial(new dvkMaterial("$$DEFAULT", dvkMaterial::shadeGouraud, dvkMaterial::mapNone, 0)) {
   dvkShadingData& shading = defaultMaterial->shadingData;
   shading.ambient = dvkColorRec(178);
   shading.diffuse = dvkColorRec(178);
@@ -23,7 +23,7 @@ dvkMaterial* dvkMatLibrary::find(const char* name) {
 
 dvkMaterial* dvkMatLibrary::getMaterial(const char* name) {
   if (dvkMaterial* material = match(name)) return material;
-  auto* material = new dvkMaterial(name, 0, 0, 0);
+  auto* material = new dvkMaterial(name, dvkMaterial::shadeNone, dvkMaterial::mapNone, 0);
   add(material);
   return material;
 }

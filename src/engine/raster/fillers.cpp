@@ -18,12 +18,6 @@ namespace {
 // every routine, so whatever is stored here is stored before the routine runs.
 SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// Adding 1.5 * 2^k puts the value's bits at a fixed place in the mantissa, rounded to nearest:
-// the low word of the sum is the value times 2^(52 - k), modulo 2^32.
-constexpr double toFixed0 = 6755399441055744.0;  // 1.5 * 2^52: integers
-constexpr double toFixed16 = 103079215104.0;     // 1.5 * 2^36: 16.16
-constexpr double toFixed32 = 1572864.0;          // 1.5 * 2^20: 0.32, exact while below 2^19
-
 uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
 
 // 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.

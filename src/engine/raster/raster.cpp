@@ -107,9 +107,11 @@ SSMData* const patchSets[20] = {
 }  // namespace
 
 void initRasterTables() {
-  static const int texValues[8] = {0x30, 0x31, 0x32, 0x33, 0x12345670, 0x12345671, 0x12345672, 0x12345673};
+  // In the order of assignSites' members; the four shifts are byte sites.
+  static const int texValues[8] = {MARKER_SHIFT_U1, MARKER_SHIFT_V1, MARKER_SHIFT_U2, MARKER_SHIFT_V2,
+                                   MARKER_MASK1,    MARKER_MASK2,    MARKER_BASE,     MARKER_TEXELS8};
   static const char texKinds[8] = {1, 1, 1, 1, 0, 0, 0, 0};
-  static const int blendValues[3] = {0x12345660, 0x12345661, 0x12345662};
+  static const int blendValues[3] = {MARKER_RED, MARKER_GREEN, MARKER_BLUE};
   static const char blendKinds[3] = {0, 0, 0};
   static SValueData texMarkers8(8, texValues, texKinds);
   static SValueData texMarkers7(7, texValues, texKinds);

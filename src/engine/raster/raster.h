@@ -1,6 +1,6 @@
-// The rasteriser's shared set-up: the parameter block one face travels in to its filler, the poly
-// type that picks the filler, the render target and clip rectangle, the reciprocal and shade
-// tables, and the fillers' patch sets, located before main.
+// The rasteriser's shared set-up: the fixed-point rounding constants, the parameter block one face
+// travels in to its filler, the poly type that picks the filler, the render target and clip
+// rectangle, the reciprocal and shade tables, and the fillers' patch sets, located before main.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,12 @@ struct SScreenPlane {
   double b;
   double c;
 };
+
+// Adding 1.5 * 2^k puts the value's bits at a fixed place in the mantissa, rounded to nearest:
+// the low word of the sum is the value times 2^(52 - k), modulo 2^32.
+constexpr double toFixed0 = 6755399441055744.0;  // 1.5 * 2^52: integers
+constexpr double toFixed16 = 103079215104.0;     // 1.5 * 2^36: 16.16
+constexpr double toFixed32 = 1572864.0;          // 1.5 * 2^20: 0.32, exact while below 2^19
 
 struct SPolyPoint {
   int32_t x;  // 16.16 pixels

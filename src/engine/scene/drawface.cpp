@@ -30,22 +30,22 @@ dvkVertex clipPool[clipPoolSize];
 dvkVertex* clipPoolNext;
 dvkVertex* nearestVertex;
 
-// Rounds to the nearest 1/65536 by adding 1.5 * 2^36 and keeping the low 32 bits of the sum,
-// where the mantissa's last bit is worth exactly 2^-16.
-int32_t toFixed16(double coordinate) {
-  double biased = coordinate + 103079215104.0;
+// Rounds to the nearest 1/65536: the low 32 bits of the sum, where the mantissa's last bit is
+// worth exactly 2^-16.
+int32_t roundToFixed16(double coordinate) {
+  double biased = coordinate + toFixed16;
   return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(biased)));
 }
 
 uint8_t materialPolyType(const dvkMaterial& material) {
   uint8_t type = poly32BitTexels;
-  if (material.mapping != 0) type |= polyTextured;
-  if (material.shading != 0) {
+  if (material.mapping != dvkMaterial::mapNone) type |= polyTextured;
+  if (material.shading != dvkMaterial::shadeNone) {
     type |= polyShaded;
-    if (material.shading != 1) type |= polyGouraud;
+    if (material.shading != dvkMaterial::shadeFlat) type |= polyGouraud;
   }
   // A blended filler reads the table without testing it: without one the face is drawn opaque.
-  if ((material.flags & 2) && material.shadingData.blendTable != nullptr) {
+  if ((material.flags & dvkMaterial::transparent) && material.shadingData.blendTable != nullptr) {
     type |= polyTransparent;
     polyParm.blendTable = material.shadingData.blendTable;
   }
@@ -54,13 +54,13 @@ uint8_t materialPolyType(const dvkMaterial& material) {
 
 void chooseTexture(const dvkFace& face, const dvkMaterial& material) {
   faceTexture = nullptr;
-  if (material.mapping == 3) {
+  if (material.mapping == dvkMaterial::mapReflection) {
     faceTexture = material.maps.reflection;
     for (int k = 0; k < 3; ++k) {
       faceU[k] = face.corners[vertexOrder[k]]->envU;
       faceV[k] = face.corners[vertexOrder[k]]->envV;
     }
-  } else if (material.mapping == 2) {
+  } else if (material.mapping == dvkMaterial::mapTexture) {
     faceTexture = material.maps.texture;
     for (int k = 0; k < 3; ++k) {
       faceU[k] = face.vertices[vertexOrder[k]]->u;
@@ -190,7 +190,7 @@ bool buildPlanes(const dvkFace& face) {
 }
 
 void setPoint(int i, const dvkVertex& vertex) {
-  polyParm.points[i] = {toFixed16(vertex.screenX), toFixed16(vertex.screenY)};
+  polyParm.points[i] = {roundToFixed16(vertex.screenX), roundToFixed16(vertex.screenY)};
 }
 
 // A face wholly inside the frustum keeps the screen positions the mesh stage projected; only the

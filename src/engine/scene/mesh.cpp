@@ -53,7 +53,8 @@ void dvkMesh::toCameraSpace(dvkCamera*) {
 namespace {
 
 bool needsEyeVectors(const dvkMaterial* material) {
-  return material->shading == 2 || material->shading == 3 || material->mapping == 3;
+  return material->shading == dvkMaterial::shadeGouraud || material->shading == dvkMaterial::shadePhong ||
+         material->mapping == dvkMaterial::mapReflection;
 }
 
 }  // namespace
@@ -179,9 +180,9 @@ void dvkMesh::light(bsTBAIteratedList<dvkOmniLight>* lights) {
   while (dvkFace* face = pipeline.next()) {
     const dvkMaterial* material = face->material;
     // Before the shading test: a reflection-mapped face needs its coordinates even unlit.
-    if (material->mapping == 3) reflect(face);
+    if (material->mapping == dvkMaterial::mapReflection) reflect(face);
     double side = face->flags & dvkFace::mirrored ? -1 : 1;
-    if (material->shading == 1) {
+    if (material->shading == dvkMaterial::shadeFlat) {
       const mthVector& a0 = face->vertices[0]->eye;
       const mthVector& a1 = face->vertices[1]->eye;
       const mthVector& a2 = face->vertices[2]->eye;
@@ -192,7 +193,7 @@ void dvkMesh::light(bsTBAIteratedList<dvkOmniLight>* lights) {
       Vec toEye = length > 0 ? p * (-1 / length) : Vec(0, 0, 0);
       lightRecord(&face->faceNode, p, toEye, Vec(face->faceNode.normal->eye) * side,
                   material->shadingData, lights);
-    } else if (material->shading == 2 || material->shading == 3) {
+    } else if (material->shading == dvkMaterial::shadeGouraud || material->shading == dvkMaterial::shadePhong) {
       for (int i = 0; i < 3; ++i) {
         dvkNode* corner = face->corners[i];
         if (corner->litFlags & dvkNode::lit) continue;

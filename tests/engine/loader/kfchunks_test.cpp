@@ -323,6 +323,137 @@ TEST(KeyframerChunks, LinksThatCloseALoopAreRefused) {
   EXPECT_FALSE(closesLoop(a, b));
 }
 
+// The object that has `child` among its children, or null.
+dvkObject* parentOf(dvkScene& scene, dvkObject* child) {
+  scene.objects.rewind();
+  while (dvkObject* object = scene.objects.next()) {
+    object->children.rewind();
+    while (dvkChild* link = object->children.next())
+      if (link->object == child) return object;
+  }
+  return nullptr;
+}
+
+// When several objects hold a parent's number, the parent is the first of them in the scene's
+// order (the object blocks, then the keyframer's dummies), whatever order the nodes numbered
+// them in; a number taken away by a later node is no longer held, and a target number counts.
+TEST(KeyframerChunks, AParentNumberHeldTwiceNamesTheFirstHolderInTheScene) {
+  struct Case {
+    const char* what;
+    void (*nodes)(ChunkWriter&);
+    const char* parent;  // null: no parent found
+  };
+  const Case cases[] = {
+      {"numbered in the other order",
+       [](ChunkWriter& w) {
+         node(w, objectNode, 5, "b").close();
+         node(w, objectNode, 5, "a").close();
+         node(w, objectNode, 6, "c", 5).close();
+       },
+       "a"},
+      {"the first holder renumbered",
+       [](ChunkWriter& w) {
+         node(w, objectNode, 1, "a").close();
+         node(w, objectNode, 1, "b").close();
+         node(w, objectNode, 3, "a").close();
+         node(w, objectNode, 6, "c", 1).close();
+       },
+       "b"},
+      {"the only holder renumbered",
+       [](ChunkWriter& w) {
+         node(w, objectNode, 1, "a").close();
+         node(w, objectNode, 2, "a").close();
+         node(w, objectNode, 6, "c", 1).close();
+       },
+       nullptr},
+      {"a dummy numbered first",
+       [](ChunkWriter& w) {
+         node(w, objectNode, 9, "$$$DUMMY").close();
+         node(w, objectNode, 9, "b").close();
+         node(w, objectNode, 6, "c", 9).close();
+       },
+       "b"},
+      {"a target number",
+       [](ChunkWriter& w) {
+         node(w, objectNode, 4, "a").close();
+         node(w, targetNode, 4, "cam").close();
+         node(w, objectNode, 6, "c", 4).close();
+       },
+       "cam"},
+      {"renumbered but still held as a target number",
+       [](ChunkWriter& w) {
+         node(w, cameraNode, 4, "cam").close();
+         node(w, targetNode, 4, "cam").close();
+         node(w, cameraNode, 5, "cam").close();
+         node(w, objectNode, 4, "a").close();
+         node(w, objectNode, 6, "c", 4).close();
+       },
+       "cam"},
+  };
+  for (const Case& c : cases) {
+    Loaded loaded(animated(
+        [](ChunkWriter& w) {
+          projectkit::writeCamera(w, "cam", {0, 0, 0}, {0, 1, 0});
+          for (const char* name : {"a", "b", "c"})
+            projectkit::writeMeshObject(w, name, projectkit::cube());
+        },
+        c.nodes));
+    dvkObject* child = loaded.scene.getObject("c");
+    dvkObject* expected = c.parent != nullptr ? loaded.scene.getObject(c.parent) : nullptr;
+    EXPECT_EQ(parentOf(loaded.scene, child), expected) << c.what;
+    EXPECT_EQ(child->nodeId, expected != nullptr ? 6 : -10) << c.what;
+  }
+}
+
+// A node's name picks the first object of that name in the scene's order, also one whose
+// block comes after an earlier keyframer section.
+TEST(KeyframerChunks, ANodeNameNamesTheFirstObjectOfThatName) {
+  ChunkWriter w;
+  w.open(0x4D4D).open(0x3D3D);
+  projectkit::writeMeshObject(w, "twin", projectkit::cube());
+  omniLight(w, "twin");
+  w.close().open(0xB000);
+  node(w, objectNode, 1, "twin").close();
+  w.close().open(0x3D3D);
+  omniLight(w, "late");
+  w.close().open(0xB000);
+  node(w, lightNode, 2, "late", 1).close();
+  w.close().close();
+  Loaded loaded(w.bytes);
+  ASSERT_EQ(loaded.scene.objects.count, 3u);
+  loaded.scene.objects.rewind();
+  dvkObject* mesh = loaded.scene.objects.next();
+  dvkObject* light = loaded.scene.objects.next();
+  dvkObject* late = loaded.scene.objects.next();
+  EXPECT_EQ(mesh->nodeId, 1);
+  EXPECT_EQ(light->nodeId, -10);
+  EXPECT_EQ(late->nodeId, 2);
+  EXPECT_EQ(parentOf(loaded.scene, late), mesh);
+}
+
+// A long chain of dummies in which every number is held twice: the parent of a node of the
+// second half is the dummy of the first half with that number, never the newer one.
+TEST(KeyframerChunks, ManyNodesWithRepeatedNumbersLinkToTheFirstHolder) {
+  constexpr int half = 20000, nodes = 2 * half;
+  Loaded loaded(animated(noObjects, [](ChunkWriter& w) {
+    for (int i = 0; i < nodes; ++i)
+      node(w, objectNode, i % half, "$$$DUMMY", i == 0 ? 0xFFFF : (i - 1) % half).close();
+  }));
+  std::vector<dvkObject*> dummies;
+  loaded.scene.objects.rewind();
+  while (dvkObject* object = loaded.scene.objects.next()) dummies.push_back(object);
+  ASSERT_EQ(dummies.size(), size_t{nodes});
+  std::vector<std::vector<dvkObject*>> expected(nodes);
+  for (int i = 1; i < nodes; ++i) expected[i <= half ? i - 1 : i - half - 1].push_back(dummies[i]);
+  for (int i = 0; i < nodes; ++i) {
+    std::vector<dvkObject*> children;
+    dummies[i]->children.rewind();
+    while (dvkChild* link = dummies[i]->children.next()) children.push_back(link->object);
+    ASSERT_EQ(children, expected[i]) << "dummy " << i;
+    ASSERT_EQ(dummies[i]->nodeId, i % half);
+  }
+}
+
 TEST(KeyframerChunks, AmbientNodeTakesColourTracksOnly) {
   Loaded loaded(animated(
       [](ChunkWriter& w) { projectkit::writeMeshObject(w, "$AMBIENT$", projectkit::cube()); },

@@ -191,4 +191,79 @@ TEST(Frustum, TransformMovesThePlanesWithAMatrix) {
   EXPECT_NEAR(frustum.planes[0].normal[0], 0.86386, 1e-4);
 }
 
+// A scale (one for all axes and a mirror, or one per axis and a shear), a turn, then a move;
+// `back` gets its inverse.
+mthMatrix affine(std::mt19937& rng, bool uniform, mthMatrix* back) {
+  std::uniform_real_distribution<double> unit(-1, 1), size(0.05, 20);
+  double w = unit(rng), x = unit(rng), y = unit(rng), z = unit(rng);
+  double length = std::sqrt(w * w + x * x + y * y + z * z);
+  mthQuaternion q(w / length, x / length, y / length, z / length);
+  mthMatrix turn;
+  turn.setRotation(q);
+  mthMatrix scale;
+  double s = size(rng);
+  scale.setDiagonal(uniform ? mthVector(s, s, -s) : mthVector(s, size(rng), size(rng)));
+  if (!uniform) scale.m[1][0] = static_cast<float>(unit(rng));
+  mthMatrix m = scale.product(turn);
+  m.setTranslation(mthVector(20 * unit(rng), 20 * unit(rng), 20 * unit(rng)));
+  *back = m.inverse();
+  return m;
+}
+
+TEST(Frustum, TransformedPlanesKeepEveryPointOnItsSide) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const dvkFrustum view(60, 0.75);
+  for (int trial = 0; trial < 200; ++trial) {
+    // toView takes object points to the view; the planes go the other way.
+    mthMatrix toObject;
+    mthMatrix toView = affine(rng, trial % 2 == 0, &toObject);
+    dvkFrustum moved = view;
+    moved.transform(&toObject);
+    for (int i = 0; i < moved.planeCount; ++i) {
+      const mthPlane& plane = moved.planes[i];
+      double length = std::hypot(plane.normal[0], plane.normal[1], plane.normal[2]);
+      EXPECT_NEAR(length, 1, 1e-6) << trial;
+    }
+    for (int k = 0; k < 50; ++k) {
+      mthVector object(50 * unit(rng), 50 * unit(rng), 50 * unit(rng));
+      mthVector seen = toView.transform(object);
+      for (int i = 0; i < view.planeCount; ++i) {
+        double there = view.planes[i].signedDistance(seen);
+        // Far enough from the plane for rounding not to decide.
+        if (std::abs(there) < 1e-3 * (1 + seen.length())) continue;
+        EXPECT_EQ(moved.planes[i].signedDistance(object) > 0, there > 0)
+            << "trial " << trial << " plane " << i;
+      }
+    }
+  }
+}
+
+TEST(Frustum, UnderOneScaleTheNormalsAreTheUnitRowsToTheBit) {
+  std::mt19937 rng(11);
+  const dvkFrustum view(60, 0.75);
+  for (int trial = 0; trial < 50; ++trial) {
+    mthMatrix toObject;
+    affine(rng, true, &toObject);
+    dvkFrustum moved = view;
+    moved.transform(&toObject);
+    mthMatrix rows = toObject;
+    rows.setTranslation(mthVector(0, 0, 0));
+    rows.normalizeRows();
+    for (int i = 0; i < view.planeCount; ++i) {
+      const mthPlane& plane = view.planes[i];
+      mthVector normal =
+          rows.rotate(mthVector(plane.normal[0], plane.normal[1], plane.normal[2]));
+      mthVector point =
+          toObject.transform(mthVector(plane.point[0], plane.point[1], plane.point[2]));
+      const mthPlane expected(normal, point);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(moved.planes[i].normal[c], expected.normal[c]) << trial;
+        EXPECT_EQ(moved.planes[i].point[c], expected.point[c]) << trial;
+      }
+      EXPECT_EQ(moved.planes[i].distance, expected.distance) << trial;
+    }
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -332,6 +333,70 @@ TEST_F(MeshFrame, FacesWhollyOutsideOnePlaneAreCulledBeforeTheirNormalsAreTransf
   EXPECT_EQ(beyondLeft->faceNode.normal->transformed, 0);
   EXPECT_EQ(inside->faceNode.normal->transformed, 1);
   EXPECT_EQ(mesh->pipeline.count, 1);
+}
+
+// The nearest any vertex of the mesh comes to lying inside every plane of the camera's own
+// frustum, in camera space: positive when one vertex is inside all of them by that much.
+double deepestInside(dvkMesh* mesh, const dvkCamera* camera) {
+  double deepest = -std::numeric_limits<double>::infinity();
+  for (uint32_t v = 0; v < mesh->vertices.count; ++v) {
+    mthVector eye = mesh->cameraMatrix.transform(mesh->vertices.items[v]->position);
+    double inside = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < camera->frustum.planeCount; ++i)
+      inside = std::min(inside, camera->frustum.planes[i].signedDistance(eye));
+    deepest = std::max(deepest, inside);
+  }
+  return deepest;
+}
+
+// A box of the given half extents about the origin, as twelve triangles.
+void addBox(dvkMesh* mesh, const mthVector& half, dvkMaterial* material) {
+  auto corner = [&](int i) {
+    return mthVector(i & 1 ? half.x : -half.x, i & 2 ? half.y : -half.y, i & 4 ? half.z : -half.z);
+  };
+  const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& q : sides) {
+    addTriangle(mesh, corner(q[0]), corner(q[1]), corner(q[2]), material);
+    addTriangle(mesh, corner(q[0]), corner(q[2]), corner(q[3]), material);
+  }
+}
+
+// Scaled differently along its axes, a mesh with a vertex well inside the view stays in view,
+// however it is turned.
+TEST_F(MeshFrame, AMeshScaledUnevenlyStaysInView) {
+  auto turn = [](double degrees, double x, double y, double z) {
+    double half = degrees * std::numbers::pi / 360;
+    return mthQuaternion(std::cos(half), x * std::sin(half), y * std::sin(half),
+                         z * std::sin(half));
+  };
+  struct Case {
+    const char* what;
+    mthVector half;  // of the box, before scaling
+    mthVector scale;
+    mthQuaternion rotation;
+    mthVector position;
+  } cases[] = {
+      {"a unit cube stretched along the view axis", {0.5f, 0.5f, 0.5f}, {1, 1, 10},
+       turn(0, 1, 0, 0), {0, 0, 20}},
+      {"a unit cube stretched, tilted 30 degrees", {0.5f, 0.5f, 0.5f}, {1, 1, 10},
+       turn(30, 1, 0, 0), {0, 0, 20}},
+      {"a unit cube stretched, turned 45 degrees", {0.5f, 0.5f, 0.5f}, {1, 1, 10},
+       turn(45, 0, 1, 0), {0, 0, 20}},
+      {"a wheel near the top edge", {5, 0.1f, 5}, {0.1f, 1.5f, 0.1f}, turn(90, 1, 0, 0),
+       {0, 3, 8}},
+  };
+  for (const Case& c : cases) {
+    mesh.reset(meshkit::makeMesh());
+    addBox(mesh.get(), c.half, &flat);
+    mesh->bounds.fit(&mesh->vertices);
+    mesh->scale = c.scale;
+    mesh->rotation = c.rotation;
+    mesh->localPosition = c.position;
+    bool visible = frame();
+    ASSERT_GT(deepestInside(mesh.get(), camera.get()), 0.1) << c.what;
+    EXPECT_TRUE(visible) << c.what;
+  }
 }
 
 TEST(Bounds, FitEnclosesTheVerticesAndAlwaysEnds) {

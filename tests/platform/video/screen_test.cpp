@@ -10,9 +10,10 @@
 #include "pc/vbecard.h"
 #include "platform/vidcolor.h"
 #include "platform/vidcontrol.h"
+#include "support/fatalexit.h"
 #include "support/tempdir.h"
 
-void FatalError(const char* message, int code) { FAIL() << "FatalError " << message << " " << code; }
+void FatalError(const char* message, int code) { throw SFatalExit(message, code); }
 
 namespace {
 

@@ -7,16 +7,22 @@
 #include "pc/dpmi.h"
 #include "pc/monitor.h"
 #include "platform/vbe.h"
+#include "support/fatalexit.h"
+
+void FatalError(const char* message, int code) { throw SFatalExit(message, code); }
 
 namespace {
 
-std::vector<std::string> fatalErrors;
-
-}  // namespace
-
-void FatalError(const char* message, int code) { fatalErrors.push_back(std::string(message) + " " + std::to_string(code)); }
-
-namespace {
+// The fatal exit the call ends in, or "" when it returns.
+template <typename Call>
+std::string fatalExitOf(Call call) {
+  try {
+    call();
+  } catch (const SFatalExit& exit) {
+    return exit.what();
+  }
+  return "";
+}
 
 TEST(VbeRoutines, WithoutDosMemoryTheInformationCallsEndInFatalError) {
   pc::monitorConfigure({pc::MonitorBackend::headless, {}, "."});
@@ -27,13 +33,11 @@ TEST(VbeRoutines, WithoutDosMemoryTheInformationCallsEndInFatalError) {
     taken.push_back(block);
   }
   unsigned char info[512] = {};
-  EXPECT_FALSE(VBE_getInfo(info));
-  EXPECT_FALSE(VBE_getModeInfo(0x163, info));
-  EXPECT_EQ(fatalErrors, (std::vector<std::string>{"Can't allocate RM 0", "Can't allocate RM 0"}));
+  EXPECT_EQ(fatalExitOf([&] { VBE_getInfo(info); }), "FatalError Can't allocate RM 0");
+  EXPECT_EQ(fatalExitOf([&] { VBE_getModeInfo(0x163, info); }), "FatalError Can't allocate RM 0");
 
   for (const pc::DosMemoryBlock& each : taken) pc::dpmiFreeDosMemory(each.selector);
-  EXPECT_TRUE(VBE_getInfo(info));
-  EXPECT_EQ(fatalErrors.size(), 2u);
+  EXPECT_EQ(fatalExitOf([&] { EXPECT_TRUE(VBE_getInfo(info)); }), "");
 }
 
 }  // namespace

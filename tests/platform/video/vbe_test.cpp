@@ -7,8 +7,9 @@
 #include "pc/dpmi.h"
 #include "pc/monitor.h"
 #include "pc/vbecard.h"
+#include "support/fatalexit.h"
 
-void FatalError(const char* message, int code) { FAIL() << "FatalError " << message << " " << code; }
+void FatalError(const char* message, int code) { throw SFatalExit(message, code); }
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include "pc/univbe.h"
 #include "pc/vbecard.h"
 #include "platform/vbe.h"
+#include "support/fatalexit.h"
 #include "support/tempdir.h"
 
-void FatalError(const char* message, int code) { FAIL() << "FatalError " << message << " " << code; }
+void FatalError(const char* message, int code) { throw SFatalExit(message, code); }
 
 namespace {
 

@@ -1,12 +1,6 @@
 // The monitor's real SDL2 window, on an X server of the test's own (Xvfb).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -15,59 +9,20 @@
 #include "pc/vbecard.h"
 #include "platform/vidcontrol.h"
 #include "sdlsuppressions.h"
+#include "support/fatalexit.h"
 #include "support/tempdir.h"
+#include "support/xserver.h"
 
-void FatalError(const char* message, int code) { FAIL() << "FatalError " << message << " " << code; }
+void FatalError(const char* message, int code) { throw SFatalExit(message, code); }
 
 namespace {
-
-// Starts Xvfb on a display number it picks itself; the number, or -1 when it cannot start.
-class XServer {
- public:
-  XServer() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(pipeEnds[0]);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
-      dup2(devnull, 2);
-      std::string fd = std::to_string(pipeEnds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipeEnds[1]);
-    if (pid_ < 0) {
-      close(pipeEnds[0]);
-      return;
-    }
-    std::string number;
-    pollfd ready{pipeEnds[0], POLLIN, 0};
-    char byte;
-    while (poll(&ready, 1, 10000) == 1 && read(pipeEnds[0], &byte, 1) == 1 && byte != '\n') number += byte;
-    close(pipeEnds[0]);
-    if (!number.empty()) display_ = std::stoi(number);
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  int display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  int display_ = -1;
-};
 
 constexpr std::uint32_t QUADRANTS[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
 TEST(Window, ShowsTheDisplayedPageScaledUpAndClosesWithTextMode) {
   XServer server;
   if (server.display() < 0) GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
-  setenv("DISPLAY", (":" + std::to_string(server.display())).c_str(), 1);
+  setenv("DISPLAY", server.displayName().c_str(), 1);
   TempDir directory;
   ASSERT_TRUE(pc::vbeInstallCard(pc::vbeDefaultCard()));
   pc::monitorConfigure({pc::MonitorBackend::window, {}, directory.path().string()});

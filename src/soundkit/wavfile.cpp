@@ -1,0 +1,117 @@
+#include "wavfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace soundkit {
+
+namespace {
+
+constexpr int kHeaderBytes = 44;
+constexpr int kFrameBytes = 4;
+// A RIFF file holds at most 4 GiB: a longer recording keeps its first 6.7 hours (at 44.1 kHz)
+// with a header that still describes them, rather than a size that wrapped around.
+constexpr std::uint32_t kDataLimit = (0xFFFFFFFFu - 36) / kFrameBytes * kFrameBytes;
+
+void putLittleEndian(unsigned char* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// False with errno set; a short write is reported as the disk being full, as the next would.
+bool writeAll(int fd, const void* bytes, std::size_t count, off_t offset) {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  while (count > 0) {
+    ssize_t done = pwrite(fd, at, count, offset);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    if (done == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    at += done, count -= static_cast<std::size_t>(done), offset += done;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WavRecording::fail(const char* what, const char* why, std::string* problem) {
+  if (problem != nullptr) *problem = std::string(what) + " " + where + ": " + why;
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+  return false;
+}
+
+bool WavRecording::failWriting(int error, std::string* problem) {
+  std::string why = std::string(std::strerror(error)) + " after " + std::to_string(dataBytes) +
+                    " bytes of sound; the recording stops there";
+  return fail("Unable to write file", why.c_str(), problem);
+}
+
+bool WavRecording::open(const char* path, const char* setting, int mixRate, std::string* problem) {
+  close();
+  where = std::string(1, '"') + path;
+  where += "\" given by ";
+  where += setting;
+  rate = mixRate;
+  dataBytes = 0;
+  // The header is rewritten in place, which a pipe or a device cannot take; and opening a FIFO
+  // for writing would wait for a reader.
+  struct stat info {};
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return fail("Unable to open file", "not a regular file", problem);
+  fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return fail("Unable to open file", std::strerror(errno), problem);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("Unable to open file", "not a regular file", problem);
+  if (!writeHeader()) return failWriting(errno, problem);
+  return true;
+}
+
+bool WavRecording::writeHeader() {
+  unsigned char header[kHeaderBytes];
+  std::memcpy(header, "RIFF", 4);
+  putLittleEndian(header + 4, 36 + dataBytes, 4);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  putLittleEndian(header + 16, 16, 4);
+  putLittleEndian(header + 20, 1, 2);  // PCM
+  putLittleEndian(header + 22, 2, 2);  // stereo
+  putLittleEndian(header + 24, static_cast<std::uint32_t>(rate), 4);
+  putLittleEndian(header + 28, static_cast<std::uint32_t>(rate) * kFrameBytes, 4);
+  putLittleEndian(header + 32, kFrameBytes, 2);
+  putLittleEndian(header + 34, 16, 2);
+  std::memcpy(header + 36, "data", 4);
+  putLittleEndian(header + 40, dataBytes, 4);
+  return writeAll(fd, header, kHeaderBytes, 0);
+}
+
+bool WavRecording::append(const std::int16_t* frames, std::size_t count, std::string* problem) {
+  if (fd < 0) return true;
+  std::size_t kept = std::min<std::size_t>(count, (kDataLimit - dataBytes) / kFrameBytes);
+  if (kept == 0) return true;
+  // The data first, then the header that counts it: whenever the run ends, the header is true.
+  if (!writeAll(fd, frames, kept * kFrameBytes, off_t{kHeaderBytes} + dataBytes)) {
+    int error = errno;
+    // What was written of the last frames goes; the header is rewritten in place, which can
+    // succeed where the data could not.
+    if (ftruncate(fd, off_t{kHeaderBytes} + dataBytes) != 0) {}
+    writeHeader();
+    return failWriting(error, problem);
+  }
+  dataBytes += static_cast<std::uint32_t>(kept * kFrameBytes);
+  if (!writeHeader()) return failWriting(errno, problem);
+  return true;
+}
+
+bool WavRecording::close(std::string* problem) {
+  if (fd < 0) return true;
+  int result = ::close(fd);
+  fd = -1;
+  if (result != 0 && errno != EINTR) return fail("Unable to close file", std::strerror(errno), problem);
+  return true;
+}
+
+}  // namespace soundkit
