@@ -47,21 +47,60 @@ struct dvkTape {
   }
 };
 
+// The first `faces` faces of the source to the destination's end: they are chained already, so
+// only the last of them is looked for.
+void moveRun(dvkTape& source, dvkTape& destination, int faces) {
+  if (faces <= 0) return;
+  dvkFace* first = source.head;
+  dvkFace* last = first;
+  for (int i = 1; i < faces; ++i) last = last->next;
+  source.head = last->next;
+  source.count -= faces;
+  if (destination.count == 0)
+    destination.head = first;
+  else
+    destination.tail->next = first;
+  destination.tail = last;
+  destination.count += faces;
+}
+
 // One run pair of length `run` from a and b; equal depths go to a. A run ends at its quota or
-// with its tape, so once one run is used up the other is only copied.
+// with its tape, so once one run is used up the other is only copied. While both last, the heads
+// and quotas stay in registers and the tapes are settled once after the loop.
 void mergeRuns(dvkTape& a, dvkTape& b, dvkTape& destination, int run) {
-  int quotaA = std::min(run, a.count), quotaB = std::min(run, b.count);
-  while (quotaA > 0 && quotaB > 0) {
-    if (a.head->depth >= b.head->depth) {
-      destination.append(a.pop());
-      --quotaA;
-    } else {
-      destination.append(b.pop());
-      --quotaB;
-    }
+  const int takeA = std::min(run, a.count), takeB = std::min(run, b.count);
+  int quotaA = takeA, quotaB = takeB;
+  if (quotaA > 0 && quotaB > 0) {
+    dvkFace* headA = a.head;
+    dvkFace* headB = b.head;
+    dvkFace* first = nullptr;
+    dvkFace** link = &first;
+    dvkFace* face;
+    do {
+      bool fromA = headA->depth >= headB->depth;
+      face = fromA ? headA : headB;
+      dvkFace* following = face->next;
+      headA = fromA ? following : headA;
+      headB = fromA ? headB : following;
+      *link = face;
+      link = &face->next;
+      quotaA -= fromA;
+      quotaB -= !fromA;
+    } while (quotaA > 0 && quotaB > 0);
+    int movedA = takeA - quotaA, movedB = takeB - quotaB;
+    a.head = headA;
+    a.count -= movedA;
+    b.head = headB;
+    b.count -= movedB;
+    if (destination.count == 0)
+      destination.head = first;
+    else
+      destination.tail->next = first;
+    destination.tail = face;
+    destination.count += movedA + movedB;
   }
-  for (; quotaA > 0; --quotaA) destination.append(a.pop());
-  for (; quotaB > 0; --quotaB) destination.append(b.pop());
+  moveRun(a, destination, quotaA);
+  moveRun(b, destination, quotaB);
 }
 
 }  // namespace
