@@ -30,20 +30,14 @@ struct dvkTape {
   dvkFace* tail = nullptr;
   int count = 0;
 
-  dvkFace* pop() {
-    dvkFace* face = head;
-    head = face->next;
-    --count;
-    return face;
-  }
-
-  void append(dvkFace* face) {
+  // `faces` faces already chained from first to last.
+  void appendChain(dvkFace* first, dvkFace* last, int faces) {
     if (count == 0)
-      head = face;
+      head = first;
     else
-      tail->next = face;
-    tail = face;
-    ++count;
+      tail->next = first;
+    tail = last;
+    count += faces;
   }
 };
 
@@ -56,12 +50,7 @@ void moveRun(dvkTape& source, dvkTape& destination, int faces) {
   for (int i = 1; i < faces; ++i) last = last->next;
   source.head = last->next;
   source.count -= faces;
-  if (destination.count == 0)
-    destination.head = first;
-  else
-    destination.tail->next = first;
-  destination.tail = last;
-  destination.count += faces;
+  destination.appendChain(first, last, faces);
 }
 
 // One run pair of length `run` from a and b; equal depths go to a. A run ends at its quota or
@@ -92,12 +81,7 @@ void mergeRuns(dvkTape& a, dvkTape& b, dvkTape& destination, int run) {
     a.count -= movedA;
     b.head = headB;
     b.count -= movedB;
-    if (destination.count == 0)
-      destination.head = first;
-    else
-      destination.tail->next = first;
-    destination.tail = face;
-    destination.count += movedA + movedB;
+    destination.appendChain(first, face, movedA + movedB);
   }
   moveRun(a, destination, quotaA);
   moveRun(b, destination, quotaB);
