@@ -175,7 +175,7 @@ bool unordered(const dvkPipeline& pipeline) {
 
 }  // namespace
 
-void dvkPipeline::mergeAll(dvkPipeline* const* from, int count) {
+void dvkPipeline::mergeAll(dvkPipeline** from, int count) {
   bool ordered = true;
   int filled = this->count != 0 ? 1 : 0;
   for (int i = 0; i < count; ++i) {
@@ -187,10 +187,17 @@ void dvkPipeline::mergeAll(dvkPipeline* const* from, int count) {
     return;
   }
   // Of two equal depths the later pipeline's face comes first, and merge puts its argument's
-  // first: merging each earlier group with the later group beside it keeps the order of the
-  // merges one by one.
-  for (int width = 1; width < count; width *= 2) {
-    for (int i = 0; i + width < count; i += 2 * width) from[i]->merge(from[i + width]);
+  // first: merging any two neighbouring groups, the earlier into the later's place, keeps the
+  // order of the merges one by one. The smallest neighbouring pair goes first, so that a large
+  // list is walked as few times as it can be.
+  while (count > 1) {
+    int pair = 0;
+    for (int i = 1; i + 1 < count; ++i) {
+      if (from[i]->count + from[i + 1]->count < from[pair]->count + from[pair + 1]->count) pair = i;
+    }
+    from[pair]->merge(from[pair + 1]);
+    for (int i = pair + 1; i + 1 < count; ++i) from[i] = from[i + 1];
+    --count;
   }
   if (count > 0) merge(from[0]);
   // One by one, the cursor is cleared as soon as two lists meet.

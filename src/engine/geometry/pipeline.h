@@ -28,9 +28,10 @@ class dvkPipeline {
   // Merges the sorted `from` into this sorted pipeline and empties `from`; of two equal
   // depths the face of `from` comes first.
   void merge(dvkPipeline* from);
-  // The same as merging from[0], from[1], ... one after another, but in O(n log count) instead of
-  // walking the growing list once per pipeline: pairs are merged, then pairs of pairs.
-  void mergeAll(dvkPipeline* const* from, int count);
+  // The same as merging from[0], from[1], ... one after another, without walking the growing
+  // list once per pipeline: neighbouring lists are merged, the smallest pair first. Reorders
+  // the array.
+  void mergeAll(dvkPipeline** from, int count);
 
   dvkFace* tail = nullptr;  // tail->next is the first face
   dvkFace* cursor = nullptr;
