@@ -2,9 +2,6 @@
 // texture loader that keeps the show's rules, prepared, and drawn at times across their stages.
 // VDEMO_CAPTURE_DIR=<folder> also writes every frame drawn there as a PNG.
 #include <gtest/gtest.h>
-
-#if VDEMO_ENGINE_LOADER
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -278,11 +275,3 @@ TEST(SceneRender, DrawsEveryPolyTypeTheShowCan) {
 }
 
 }  // namespace
-
-#else
-
-TEST(SceneRender, WaitsForTheEnginesProjectLoader) {
-  GTEST_SKIP() << "the engine's project loader (src/engine/core/loader.h) is not in the tree yet";
-}
-
-#endif
