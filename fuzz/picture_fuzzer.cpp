@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryStream stream = inputStream(data, size);
   CBitmap picture;
   Load run{&picture, &stream};
-  if (!runDecoder(load, &run) || picture.status != 0 || picture.pixelCount > 1 << 20) return 0;
+  // Conversions of large pictures would take most of the time from the readers.
+  if (!runDecoder(load, &run) || picture.status != 0 || picture.pixelCount > 1 << 16) return 0;
   picture.setDepth(32);
   picture.resize(64, 64);
   return 0;
