@@ -1,4 +1,7 @@
 // The gzip stream over any bytes: open, read to the end, then seek back and forth.
+#include <algorithm>
+#include <climits>
+
 #include "fuzzsupport.h"
 #include "platform/zbinfile.h"
 
@@ -9,9 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned char buffer[4096];
   int total = 0;
   for (int count; (count = stream.read(buffer, sizeof buffer)) > 0;) total += count;
-  int length = stream.getSize();
-  for (int target : {total / 2, 0, length, length + 7, -3, total - 1, 1}) {
-    stream.seek(target);
+  // The size is whatever the trailer says, up to the largest int.
+  long long length = stream.getSize();
+  for (long long target : {total / 2LL, 0LL, length, length + 7, -3LL, total - 1LL, 1LL}) {
+    stream.seek(static_cast<int>(std::clamp<long long>(target, INT_MIN, INT_MAX)));
     stream.read(buffer, 100);
     stream.getByte();
   }
