@@ -1,6 +1,5 @@
 #include "engine/geometry/frustum.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,36 +25,12 @@ bool dvkFrustum::sphereVisible(const mthVector* centre, double radius) const {
   return true;
 }
 
-namespace {
-
-// How far the block of m is from a rotation (or mirror) times one scale: the largest
-// difference of its rows' squared lengths and of their dot products, relative to the
-// largest squared length. 0 for a zero block.
-double nonUniformity(const mthMatrix& m) {
-  double dots[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int s = 0; s < 3; ++s)
-      dots[r][s] = double(m.m[r][0]) * m.m[s][0] + double(m.m[r][1]) * m.m[s][1] +
-                   double(m.m[r][2]) * m.m[s][2];
-  double largest = std::max({dots[0][0], dots[1][1], dots[2][2]});
-  if (!(largest > 0)) return 0;
-  double worst = 0;
-  for (int r = 0; r < 3; ++r) {
-    int s = (r + 1) % 3;
-    worst = std::max({worst, std::abs(dots[r][r] - dots[s][s]), std::abs(dots[r][s])});
-  }
-  return worst / largest;
-}
-
-}  // namespace
-
 void dvkFrustum::transform(const mthMatrix* m) {
   // A normal goes by the inverse transpose of m. Under one scale that is, once normalised,
   // just m's unit rows, which stay the rule there so that such meshes cull to the bit as they
-  // always have. Composed matrices come out a little off uniform (up to 5e-7 in the data
-  // set's scenes); at 1e-4 the two rules still agree far inside the 1% by which the side
-  // planes are widened.
-  if (!(nonUniformity(*m) > 1e-4)) {
+  // always have. Within the tolerance of that test the two rules agree far inside the 1% by
+  // which the side planes are widened.
+  if (m->scalesUniformly()) {
     mthMatrix rotation = *m;
     rotation.setTranslation(mthVector(0, 0, 0));
     rotation.normalizeRows();

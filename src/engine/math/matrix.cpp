@@ -1,5 +1,6 @@
 #include "matrix.h"
 
+#include <algorithm>
 #include <cmath>
 
 void mthMatrix::setScale(double s) {
@@ -112,6 +113,23 @@ void mthMatrix::normalizeRows() {
     m[r][3] = 0;
   }
   m[3][3] = 1;
+}
+
+bool mthMatrix::scalesUniformly() const {
+  double dots[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int s = 0; s < 3; ++s)
+      dots[r][s] =
+          double(m[r][0]) * m[s][0] + double(m[r][1]) * m[s][1] + double(m[r][2]) * m[s][2];
+  double largest = std::max({dots[0][0], dots[1][1], dots[2][2]});
+  if (!(largest > 0)) return true;
+  double worst = 0;
+  for (int r = 0; r < 3; ++r) {
+    int s = (r + 1) % 3;
+    worst = std::max({worst, std::abs(dots[r][r] - dots[s][s]), std::abs(dots[r][s])});
+  }
+  // Composed matrices come out a little off uniform: up to 5e-7 in the data set's scenes.
+  return !(worst / largest > 1e-4);
 }
 
 void mthMatrix::unscaleColumns() {

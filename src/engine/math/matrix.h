@@ -39,6 +39,11 @@ class mthMatrix {
   void setRotation(const mthQuaternion& q);
   // Rows 0 to 2 to unit length over their first three elements; a zero row stays zero.
   void normalizeRows();
+  // Whether the block (rows and columns 0 to 2) is a rotation or mirror times one scale: its
+  // rows' squared lengths differ, and their dot products depart from 0, by at most 1e-4 of
+  // the largest squared length. A zero block counts as uniform. Where it holds, directions
+  // that go by the inverse transpose may take the unit rows instead.
+  bool scalesUniformly() const;
   // Columns 0 to 2 (rows 0 to 2) each divided by its squared length, so that a point is
   // projected onto the axes in the axes' own units. A zero column makes the whole matrix the
   // identity, losing the columns already done.
