@@ -132,6 +132,32 @@ bool mthMatrix::scalesUniformly() const {
   return !(worst / largest > 1e-4);
 }
 
+mthMatrix mthMatrix::normalMatrix(bool* toUnit) const {
+  *toUnit = !scalesUniformly();
+  if (!*toUnit) {
+    mthMatrix rotation = *this;
+    rotation.setTranslation(mthVector(0, 0, 0));
+    rotation.normalizeRows();
+    return rotation;
+  }
+  double cofactors[3][3];
+  double largest = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int j = 0; j < 3; ++j) {
+      int r1 = (r + 1) % 3, r2 = (r + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      cofactors[r][j] = double(m[r1][j1]) * m[r2][j2] - double(m[r1][j2]) * m[r2][j1];
+      largest = std::max(largest, std::abs(cofactors[r][j]));
+    }
+  double determinant =
+      m[0][0] * cofactors[0][0] + m[0][1] * cofactors[0][1] + m[0][2] * cofactors[0][2];
+  mthMatrix out;
+  if (!(largest > 0) || !std::isfinite(largest)) return out;
+  double scale = (determinant < 0 ? -1 : 1) / largest;
+  for (int r = 0; r < 3; ++r)
+    for (int j = 0; j < 3; ++j) out.m[r][j] = static_cast<float>(cofactors[r][j] * scale);
+  return out;
+}
+
 void mthMatrix::unscaleColumns() {
   for (int j = 0; j < 3; ++j) {
     double n = double(m[0][j]) * m[0][j] + double(m[1][j]) * m[1][j] + double(m[2][j]) * m[2][j];

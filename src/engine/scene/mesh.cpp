@@ -42,46 +42,12 @@ bool dvkMesh::isVisible(dvkCamera* camera) {
   return true;
 }
 
-namespace {
-
-// The inverse transpose of m's block, by which normals go, up to a positive factor: its
-// cofactors with the determinant's sign, scaled to at most 1 so that floats hold them under
-// any scale. A block of rank 2 (a mesh flattened onto a plane) still gives that plane's
-// normal; below that it is zero, and so are the normals.
-mthMatrix normalMatrix(const mthMatrix& m) {
-  double cofactors[3][3];
-  double largest = 0;
-  for (int r = 0; r < 3; ++r)
-    for (int j = 0; j < 3; ++j) {
-      int r1 = (r + 1) % 3, r2 = (r + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      cofactors[r][j] = double(m.m[r1][j1]) * m.m[r2][j2] - double(m.m[r1][j2]) * m.m[r2][j1];
-      largest = std::max(largest, std::abs(cofactors[r][j]));
-    }
-  double determinant = m.m[0][0] * cofactors[0][0] + m.m[0][1] * cofactors[0][1] +
-                       m.m[0][2] * cofactors[0][2];
-  mthMatrix out;
-  if (!(largest > 0) || !std::isfinite(largest)) return out;
-  double scale = (determinant < 0 ? -1 : 1) / largest;
-  for (int r = 0; r < 3; ++r)
-    for (int j = 0; j < 3; ++j) out.m[r][j] = static_cast<float>(cofactors[r][j] * scale);
-  return out;
-}
-
-}  // namespace
-
 void dvkMesh::toCameraSpace(dvkCamera*) {
   frameFlags |= frameTransformed;
   vertices.transform(cameraMatrix);
-  // Under one scale the inverse transpose is, once normalised, the unit rows: they stay the
-  // rule there, so that such meshes are lit and culled to the bit as they always were.
-  if (cameraMatrix.scalesUniformly()) {
-    mthMatrix rotation = cameraMatrix;
-    rotation.setTranslation(mthVector(0, 0, 0));
-    rotation.normalizeRows();
-    faces.transformNormals(rotation);
-    return;
-  }
-  faces.transformNormals(normalMatrix(cameraMatrix), true);
+  bool toUnit;
+  mthMatrix normals = cameraMatrix.normalMatrix(&toUnit);
+  faces.transformNormals(normals, toUnit);
 }
 
 namespace {
