@@ -4,12 +4,15 @@
 // smooth sphere built in memory measures the mesh builder on its own. Many keyframer nodes
 // measure the lookups of their objects and parents, which took quadratic time while each was
 // a walk of all objects: 40,000 dummies in a chain (1.4 MB) 4.7 s, 40,000 lights named by
-// their nodes (2.8 MB) 20 s; both should stay well under a second.
+// their nodes (2.8 MB) 20 s; both should stay well under a second. initRender is timed on
+// its own over 40,000 dummies, half of them parents: its trim of the hierarchy took 2.7 s
+// while it started its walk again after each removal, and should stay near the load's time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -132,6 +135,19 @@ std::vector<unsigned char> dummyChain(int nodes) {
   return w.bytes;
 }
 
+// Dummy nodes, the first half in a chain and the second half leaves under node 0: half of
+// them parents, in the hierarchy in node order, the leaves after them.
+std::vector<unsigned char> dummyTree(int nodes) {
+  projectkit::ChunkWriter w;
+  w.open(0x4D4D).open(0xB000);
+  for (int i = 0; i < nodes; ++i) {
+    unsigned parent = i == 0 ? 0xFFFF : i < nodes / 2 ? i - 1 : 0;
+    projectkit::node(w, 0xB002, i, "$$$DUMMY", parent).close();
+  }
+  w.close().close();
+  return w.bytes;
+}
+
 // Lights, each named by a node of its own.
 std::vector<unsigned char> namedLights(int lights) {
   projectkit::ChunkWriter w;
@@ -151,6 +167,22 @@ void BM_Nodes(benchmark::State& state, std::vector<unsigned char> (*make)(int)) 
     dvkSceneHandle handle("Nodes", stubTexture);
     handle.load(&stream, false);
     benchmark::DoNotOptimize(handle.scene->objects.count);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// initRender alone, on a scene loaded afresh for every run (its trim is done once).
+void BM_InitRender(benchmark::State& state) {
+  std::vector<unsigned char> bytes = dummyTree(static_cast<int>(state.range(0)));
+  std::unique_ptr<dvkSceneHandle> handle;
+  for (auto _ : state) {
+    state.PauseTiming();
+    handle = std::make_unique<dvkSceneHandle>("Nodes", stubTexture);
+    MemoryStream stream(bytes);
+    handle->load(&stream, false);
+    state.ResumeTiming();
+    handle->initRender(320, 240, nullptr);
+    benchmark::DoNotOptimize(handle->scene->hierarchy.count);
   }
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
@@ -178,5 +210,7 @@ BENCHMARK_CAPTURE(BM_Nodes, named_lights, namedLights)
     ->Arg(4000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Nodes, dummy_tree, dummyTree)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitRender)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

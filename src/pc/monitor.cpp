@@ -11,6 +11,9 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "pc/clock.h"
 #include "pc/png.h"
@@ -148,10 +151,15 @@ std::string captureFileLocked(Monitor& state, long frame) {
 std::atomic<bool> captureFailed{false};
 
 // A run asked for captures that it did not get: ending with 0 would report it as done. Registered
-// before main, so that it runs after the exit handlers registered later (the terminal's).
+// before main, so that it runs after the exit handlers registered later (the terminal's); the
+// ones registered before it are skipped, among them the leak check of a sanitized build, which
+// therefore runs here.
 void failTheRunAfterALostCapture(int status, void*) {
   if (status != 0 || !captureFailed.load(std::memory_order_relaxed)) return;
   std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
   std::_Exit(1);
 }
 [[maybe_unused]] const bool exitWatched = on_exit(failTheRunAfterALostCapture, nullptr) == 0;

@@ -19,9 +19,11 @@ namespace {
 constexpr int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGSEGV, SIGPIPE,
                                  SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
-// What the terminal is in. `suspended`: the program was stopped (Ctrl+Z) while the terminal
-// was raw; it is back in its own settings until the program runs again in the foreground.
-enum State : int { OFF, RAW, SUSPENDED };
+// What the terminal is in. `stopping`: Ctrl+Z arrived while the terminal was raw; it is back in
+// its own settings and the program is about to stop, so nothing may make it raw again yet.
+// `suspended`: the program ran again but not in the foreground, or never saw its stop (SIGSTOP);
+// the terminal stays in its own settings until the program is in the foreground.
+enum State : int { OFF, RAW, STOPPING, SUSPENDED };
 
 // Published by `state` (release and acquire: a signal handler on another thread reads them).
 termios saved;
@@ -41,9 +43,9 @@ void restoreNow() {
     tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
 }
 
-void suspendNow() {
+void stopNow() {
   int expected = RAW;
-  if (state.compare_exchange_strong(expected, SUSPENDED, std::memory_order_acquire))
+  if (state.compare_exchange_strong(expected, STOPPING, std::memory_order_acquire))
     tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
 }
 
@@ -119,7 +121,7 @@ struct sigaction handlerAction(void (*handler)(int, siginfo_t*, void*)) {
 // it goes on, the terminal is raw again.
 void onStopSignal(int, siginfo_t*, void*) {
   int error = errno;
-  suspendNow();
+  stopNow();
   struct sigaction stop {}, ours;
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -131,6 +133,8 @@ void onStopSignal(int, siginfo_t*, void*) {
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   pthread_sigmask(SIG_BLOCK, &only, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
+  int expected = STOPPING;
+  state.compare_exchange_strong(expected, SUSPENDED, std::memory_order_acquire);
   resumeNow();
   errno = error;
 }

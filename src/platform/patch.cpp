@@ -48,6 +48,18 @@ bool MakeCodeWritable(const void* begin, const void* end) {
   return mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
 }
 
+// ThreadSanitizer keeps no shadow memory for the program's code: an instrumented load or store
+// there (or memcmp/memcpy, which it intercepts) faults. Only the main flow patches and runs the
+// patched code, so there is no race for it to see; the bytes go one at a time through volatile
+// pointers so that no optimisation turns the loops back into intercepted library calls.
+[[gnu::no_sanitize_thread]] void WritePatchSite(void* site, const void* value, int size) {
+  auto* to = static_cast<volatile unsigned char*>(site);
+  auto* from = static_cast<const volatile unsigned char*>(value);
+  int i = 0;
+  while (i < size && to[i] == from[i]) ++i;
+  for (; i < size; ++i) to[i] = from[i];
+}
+
 SValueData::SValueData(int markerCount, const int* markers, const char* markerKinds) {
   count = markerCount > 0 ? markerCount : 0;
   values = new (std::nothrow) int[count];

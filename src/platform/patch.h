@@ -32,6 +32,10 @@ void* FindPatchSites(SPatchRecord* table);
 // start-up: changing permissions around each patch would cost far more than the patch.
 bool MakeCodeWritable(const void* begin, const void* end);
 
+// Writes size bytes of value to a site; a site that already holds them is left alone (a store into
+// code makes the processor throw away what it has fetched, even when the bytes stay the same).
+void WritePatchSite(void* site, const void* value, int size);
+
 // The markers of one patch set, with the kind of each.
 class SValueData {
  public:

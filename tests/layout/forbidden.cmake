@@ -15,7 +15,8 @@ set(expected
     "src/demo/inner.h: includes engine/scene/scene.h"
     "src/soundkit/upward.h: includes platform/binfile.h"
     "tests/engine/math/upward.h: includes engine/keyframe/track.h"
-    "tests/demo/sound.h: includes libopenmpt/libopenmpt.h")
+    "tests/demo/sound.h: includes libopenmpt/libopenmpt.h"
+    "src/engine/math/relative.h: includes ../../demo/run.h")
 foreach(fault IN LISTS expected)
   string(FIND "${output}" "${fault}" at)
   if(at EQUAL -1)

@@ -62,26 +62,23 @@ TEST(Rescaler, DoublingWidthWeighsTheNeighboursAndTruncates) {
   pair[4] = pair[5] = 255;
   EXPECT_EQ(zoomRow(pair, 20)[9], 255);
 
-  // A constant row need not stay constant: the weights of column 2k are summed as they come.
-  double sum = 0.0;
-  for (double weight :
-       {mitchellFilter(2.0), mitchellFilter(1.0), mitchellFilter(0.0), mitchellFilter(-1.0), mitchellFilter(-2.0)}) {
-    sum += 90 * weight;
-  }
-  EXPECT_EQ(zoomRow(std::vector<int>(10, 90), 20)[10], static_cast<int>(sum));
+  // The weights of column 2k, 1/18 + 8/9 + 1/18, make 1: a constant row stays as it is (their
+  // sum in doubles lies just above 1, so truncation keeps 90).
+  EXPECT_EQ(zoomRow(std::vector<int>(10, 90), 20)[10], 90);
 }
 
 TEST(Rescaler, EdgesReflect) {
   // Shrinking 10 to 5, output 0 takes index -2 from column 2 as well as column 2 itself.
   std::vector<int> nearLeft(10, 0);
   nearLeft[2] = 255;
-  EXPECT_EQ(zoomRow(nearLeft, 5)[0], static_cast<int>(255 * 2 * 0.5 * mitchellFilter(1.0)));
+  // Each at distance 2, weight 1/2 x 1/18 at half scale: 255 / 18 = 14.2.
+  EXPECT_EQ(zoomRow(nearLeft, 5)[0], 14);
 
   // Doubling, output 19 reads index 10 as column 9 and index 11 as column 8.
   std::vector<int> nearRight(10, 100);
   nearRight[8] = 200;
-  double expected = 400 * mitchellFilter(1.5) + 200 * mitchellFilter(0.5);
-  EXPECT_EQ(zoomRow(nearRight, 20)[19], static_cast<int>(expected));
+  // 400 x (-5/144) + 200 x 77/144 = 93.06.
+  EXPECT_EQ(zoomRow(nearRight, 20)[19], 93);
 }
 
 TEST(Rescaler, LinesShorterThanTheSupportStayInside) {

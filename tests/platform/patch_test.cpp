@@ -135,6 +135,26 @@ TEST(SSMData, ASetLargerThanTheSitesFillsOnlyTheSites) {
   EXPECT_EQ(one.sites[0], code.data() + 4);
 }
 
+TEST(WritePatchSite, WritesExactlyTheValuesBytes) {
+  struct Case {
+    int offset, size;
+    Code after;
+  } cases[] = {
+      {1, 1, {0xAA, 0x11, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
+      {2, 4, {0xAA, 0xAA, 0x11, 0x22, 0x33, 0x44, 0xAA, 0xAA, 0xAA, 0xAA}},
+      {1, 8, {0xAA, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xAA}},
+      // Bytes that already hold the value: the rest still change.
+      {0, 4, {0xAA, 0x22, 0x33, 0x44, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
+  };
+  const unsigned char value[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  const unsigned char startsAlike[4] = {0xAA, 0x22, 0x33, 0x44};
+  for (const Case& c : cases) {
+    Code code(10, 0xAA);
+    WritePatchSite(code.data() + c.offset, c.offset == 0 ? startsAlike : value, c.size);
+    EXPECT_EQ(code, c.after) << c.offset << " " << c.size;
+  }
+}
+
 TEST(MakeCodeWritable, OpensTheWholePagesOfTheRange) {
   long page = sysconf(_SC_PAGESIZE);
   void* mapping = mmap(nullptr, 2 * page, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -22,20 +22,21 @@ void dvkVertexList::classify(const dvkFrustum& frustum) {
 
 namespace {
 
-void transformOnce(dvkNormal* normal, const mthMatrix& m) {
+void transformOnce(dvkNormal* normal, const mthMatrix& m, bool toUnit) {
   if (normal == nullptr || normal->transformed) return;
   normal->eye = m.transform(normal->normal);
+  if (toUnit) normal->eye.normalize();
   normal->transformed = 1;
 }
 
 }  // namespace
 
-void dvkFaceList::transformNormals(const mthMatrix& m) {
+void dvkFaceList::transformNormals(const mthMatrix& m, bool toUnit) {
   rewind();
   while (dvkFace* face = next()) {
     if (face->flags & dvkFace::culled) continue;
-    transformOnce(face->faceNode.normal, m);
-    for (dvkNode* corner : face->corners) transformOnce(corner->normal, m);
+    transformOnce(face->faceNode.normal, m, toUnit);
+    for (dvkNode* corner : face->corners) transformOnce(corner->normal, m, toUnit);
   }
 }
 

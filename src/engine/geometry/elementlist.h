@@ -24,8 +24,9 @@ class dvkFaceList : public bsTIteratedArray<dvkFace> {
   ~dvkFaceList() override = default;
 
   // The face normal and the three corner normals of every face not culled, each normal
-  // once per frame; m must be a pure rotation (no translation, unit rows).
-  void transformNormals(const mthMatrix& m);
+  // once per frame; m has no translation. Either m keeps lengths (unit rows), or toUnit
+  // scales every result to unit length.
+  void transformNormals(const mthMatrix& m, bool toUnit = false);
   void clearFrame();
   // Culls a face when its three vertices lie outside one common plane.
   void cullOutside();

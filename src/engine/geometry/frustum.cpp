@@ -1,6 +1,5 @@
 #include "engine/geometry/frustum.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -26,63 +25,18 @@ bool dvkFrustum::sphereVisible(const mthVector* centre, double radius) const {
   return true;
 }
 
-namespace {
-
-// How far the block of m is from a rotation (or mirror) times one scale: the largest
-// difference of its rows' squared lengths and of their dot products, relative to the
-// largest squared length. 0 for a zero block.
-double nonUniformity(const mthMatrix& m) {
-  double dots[3][3];
-  for (int r = 0; r < 3; ++r)
-    for (int s = 0; s < 3; ++s)
-      dots[r][s] = double(m.m[r][0]) * m.m[s][0] + double(m.m[r][1]) * m.m[s][1] +
-                   double(m.m[r][2]) * m.m[s][2];
-  double largest = std::max({dots[0][0], dots[1][1], dots[2][2]});
-  if (!(largest > 0)) return 0;
-  double worst = 0;
-  for (int r = 0; r < 3; ++r) {
-    int s = (r + 1) % 3;
-    worst = std::max({worst, std::abs(dots[r][r] - dots[s][s]), std::abs(dots[r][s])});
-  }
-  return worst / largest;
-}
-
-}  // namespace
-
 void dvkFrustum::transform(const mthMatrix* m) {
-  // A normal goes by the inverse transpose of m. Under one scale that is, once normalised,
-  // just m's unit rows, which stay the rule there so that such meshes cull to the bit as they
-  // always have. Composed matrices come out a little off uniform (up to 5e-7 in the data
-  // set's scenes); at 1e-4 the two rules still agree far inside the 1% by which the side
-  // planes are widened.
-  if (!(nonUniformity(*m) > 1e-4)) {
-    mthMatrix rotation = *m;
-    rotation.setTranslation(mthVector(0, 0, 0));
-    rotation.normalizeRows();
-    for (int i = 0; i < planeCount; ++i) {
-      mthPlane& plane = planes[i];
-      mthVector point = m->transform(mthVector(plane.point[0], plane.point[1], plane.point[2]));
-      mthVector normal =
-          rotation.rotate(mthVector(plane.normal[0], plane.normal[1], plane.normal[2]));
-      plane.set(normal, point);
-    }
-    return;
-  }
-  // A mesh flattened onto a plane or a line makes m of rank 1 or 0, whose inverse comes out
-  // zero: zero normals, planes that keep everything, as does a normal that cannot be measured.
-  mthMatrix inverse = m->inverse();
+  // Under one scale the normals take m's unit rows, the rule such meshes have always been
+  // culled by, to the bit; within the tolerance of that test the rule of the inverse transpose
+  // agrees far inside the 1% by which the side planes are widened. A mesh flattened onto a
+  // line or a point gets zero normals: planes that keep everything.
+  bool toUnit;
+  mthMatrix normals = m->normalMatrix(&toUnit);
   for (int i = 0; i < planeCount; ++i) {
     mthPlane& plane = planes[i];
     mthVector point = m->transform(mthVector(plane.point[0], plane.point[1], plane.point[2]));
-    double normal[3];
-    for (int j = 0; j < 3; ++j)
-      normal[j] = double(plane.normal[0]) * inverse.m[j][0] +
-                  double(plane.normal[1]) * inverse.m[j][1] +
-                  double(plane.normal[2]) * inverse.m[j][2];
-    double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    mthVector unit;
-    if (length > 0 && std::isfinite(length))
-      unit = mthVector(normal[0] / length, normal[1] / length, normal[2] / length);
-    plane.set(unit, point);
+    mthVector normal = normals.rotate(mthVector(plane.normal[0], plane.normal[1], plane.normal[2]));
+    if (toUnit) normal.normalize();
+    plane.set(normal, point);
   }
 }

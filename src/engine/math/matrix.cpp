@@ -1,5 +1,6 @@
 #include "matrix.h"
 
+#include <algorithm>
 #include <cmath>
 
 void mthMatrix::setScale(double s) {
@@ -112,6 +113,49 @@ void mthMatrix::normalizeRows() {
     m[r][3] = 0;
   }
   m[3][3] = 1;
+}
+
+bool mthMatrix::scalesUniformly() const {
+  double dots[3][3];
+  for (int r = 0; r < 3; ++r)
+    for (int s = 0; s < 3; ++s)
+      dots[r][s] =
+          double(m[r][0]) * m[s][0] + double(m[r][1]) * m[s][1] + double(m[r][2]) * m[s][2];
+  double largest = std::max({dots[0][0], dots[1][1], dots[2][2]});
+  if (!(largest > 0)) return true;
+  double worst = 0;
+  for (int r = 0; r < 3; ++r) {
+    int s = (r + 1) % 3;
+    worst = std::max({worst, std::abs(dots[r][r] - dots[s][s]), std::abs(dots[r][s])});
+  }
+  // Composed matrices come out a little off uniform: up to 5e-7 in the data set's scenes.
+  return !(worst / largest > 1e-4);
+}
+
+mthMatrix mthMatrix::normalMatrix(bool* toUnit) const {
+  *toUnit = !scalesUniformly();
+  if (!*toUnit) {
+    mthMatrix rotation = *this;
+    rotation.setTranslation(mthVector(0, 0, 0));
+    rotation.normalizeRows();
+    return rotation;
+  }
+  double cofactors[3][3];
+  double largest = 0;
+  for (int r = 0; r < 3; ++r)
+    for (int j = 0; j < 3; ++j) {
+      int r1 = (r + 1) % 3, r2 = (r + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      cofactors[r][j] = double(m[r1][j1]) * m[r2][j2] - double(m[r1][j2]) * m[r2][j1];
+      largest = std::max(largest, std::abs(cofactors[r][j]));
+    }
+  double determinant =
+      m[0][0] * cofactors[0][0] + m[0][1] * cofactors[0][1] + m[0][2] * cofactors[0][2];
+  mthMatrix out;
+  if (!(largest > 0) || !std::isfinite(largest)) return out;
+  double scale = (determinant < 0 ? -1 : 1) / largest;
+  for (int r = 0; r < 3; ++r)
+    for (int j = 0; j < 3; ++j) out.m[r][j] = static_cast<float>(cofactors[r][j] * scale);
+  return out;
 }
 
 void mthMatrix::unscaleColumns() {

@@ -39,6 +39,18 @@ class mthMatrix {
   void setRotation(const mthQuaternion& q);
   // Rows 0 to 2 to unit length over their first three elements; a zero row stays zero.
   void normalizeRows();
+  // Whether the block (rows and columns 0 to 2) is a rotation or mirror times one scale: its
+  // rows' squared lengths differ, and their dot products depart from 0, by at most 1e-4 of
+  // the largest squared length. A zero block counts as uniform. Where it holds, directions
+  // that go by the inverse transpose may take the unit rows instead.
+  bool scalesUniformly() const;
+  // The matrix by which normals go under this one, without translation. Under one scale it is
+  // the unit rows, which keep normals unit (*toUnit false); otherwise it is the inverse
+  // transpose of the block up to a positive factor (its cofactors with the determinant's sign,
+  // scaled to at most 1 so that floats hold them under any scale), whose results need
+  // normalising (*toUnit true). A block of rank 2 (flattened onto a plane) still gives that
+  // plane's normal; below that the result is zero, and so are the normals.
+  mthMatrix normalMatrix(bool* toUnit) const;
   // Columns 0 to 2 (rows 0 to 2) each divided by its squared length, so that a point is
   // projected onto the axes in the axes' own units. A zero column makes the whole matrix the
   // identity, losing the columns already done.

@@ -312,11 +312,9 @@ struct SFlatBlendSpan {
   uint32_t light;
 };
 
-// A store into code makes the processor throw away the instructions it has fetched, even when the
-// bytes stay the same: a site that already holds its value is left alone.
 template <class Value>
 void patch(void* site, Value value) {
-  if (std::memcmp(site, &value, sizeof value) != 0) std::memcpy(site, &value, sizeof value);
+  WritePatchSite(site, &value, sizeof value);
 }
 
 void patchByte(void* site, int value) { patch(site, static_cast<uint8_t>(value)); }

@@ -1,5 +1,6 @@
 #include "engine/scene/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/material/material.h"
@@ -44,10 +45,9 @@ bool dvkMesh::isVisible(dvkCamera* camera) {
 void dvkMesh::toCameraSpace(dvkCamera*) {
   frameFlags |= frameTransformed;
   vertices.transform(cameraMatrix);
-  mthMatrix rotation = cameraMatrix;
-  rotation.setTranslation(mthVector(0, 0, 0));
-  rotation.normalizeRows();
-  faces.transformNormals(rotation);
+  bool toUnit;
+  mthMatrix normals = cameraMatrix.normalMatrix(&toUnit);
+  faces.transformNormals(normals, toUnit);
 }
 
 namespace {

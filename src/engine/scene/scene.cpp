@@ -74,12 +74,14 @@ int dvkScene::initRender(int width, int height, uint32_t* buffer) {
   visibleLights.reinit(static_cast<int32_t>(lights.count));
   visibleObjects.reinit(static_cast<int32_t>(objects.count));
 
-  // Removing an entry restarts the walk, so the survivors keep their registration order.
-  hierarchy.rewind();
-  while (dvkObject* object = hierarchy.next()) {
-    if (object->children.count != 0) continue;
-    hierarchy.remove(object);
+  // One turn of the list: every entry comes off the head, where removing it finds it at once,
+  // and a parent's goes back on at the tail. The parents keep their registration order,
+  // duplicates included, in time linear in the entries.
+  for (uint32_t left = hierarchy.count; left > 0; --left) {
     hierarchy.rewind();
+    dvkObject* object = hierarchy.next();
+    hierarchy.remove(object);
+    if (object->children.count != 0) hierarchy.add(object);
   }
 
   if (ambientTrack != nullptr) ambientTrack->prepare();

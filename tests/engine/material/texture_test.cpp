@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "engine/material/texlib.h"
@@ -204,7 +205,10 @@ TEST(Texture, EightBitLevelsCarryTheirOwnPaletteAndTable) {
   }
 }
 
+// The libraries delete textures through either base. Under AddressSanitizer the deletes also
+// show that the whole object and its texels go.
 TEST(Texture, DeletesWholeThroughEitherBase) {
+  static_assert(std::has_virtual_destructor_v<dvkMap> && std::has_virtual_destructor_v<bsItem>);
   dvkMap* asMap = new dvkTexture("map", solidTexels(3, 3, 0), nullptr, 3, 3, 32, true);
   delete asMap;
   bsItem* asItem = new dvkTexture("item", solidTexels(3, 3, 0), nullptr, 3, 3, 32, true);

@@ -154,4 +154,32 @@ TEST(Matrix, NormalizeRowsAndUnscaleColumns) {
   expectMatrix(degenerate, identity, 0, "zero column");
 }
 
+TEST(Matrix, AUniformScaleIsARotationOrMirrorTimesOneScaleWithinATenThousandth) {
+  mthMatrix turn;
+  turn.setRotation({std::cos(0.4), 0.3 * std::sin(0.4), 0.4 * std::sin(0.4), std::sqrt(0.75) * std::sin(0.4)});
+  auto scaled = [&](double x, double y, double z) {
+    mthMatrix s;
+    s.setDiagonal(mthVector(x, y, z));
+    mthMatrix m = s.product(turn);
+    m.setTranslation({40, -7, 3});  // the translation does not count
+    return m;
+  };
+  struct Case {
+    const char* what;
+    mthMatrix m;
+    bool uniform;
+  } cases[] = {
+      {"turned", scaled(1, 1, 1), true},
+      {"turned and scaled by 250", scaled(250, 250, 250), true},
+      {"mirrored", scaled(-3, 3, 3), true},
+      {"zero", scaled(0, 0, 0), true},
+      {"off by 4e-5 in a squared length", scaled(1, 1, 1.00002), true},
+      {"off by 2e-4", scaled(1, 1, 1.0001), false},
+      {"stretched along one axis", scaled(1, 1, 10), false},
+      {"flattened", scaled(1, 1, 0), false},
+      {"sheared", affine(1, 0, 0, 0.01, 1, 0, 0, 0, 1, 0, 0, 0), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.m.scalesUniformly(), c.uniform) << c.what;
+}
+
 }  // namespace

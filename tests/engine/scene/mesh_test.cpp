@@ -362,14 +362,15 @@ void addBox(dvkMesh* mesh, const mthVector& half, dvkMaterial* material) {
   }
 }
 
+// A turn by `degrees` about the unit axis (x, y, z).
+mthQuaternion turn(double degrees, double x, double y, double z) {
+  double half = degrees * std::numbers::pi / 360;
+  return mthQuaternion(std::cos(half), x * std::sin(half), y * std::sin(half), z * std::sin(half));
+}
+
 // Scaled differently along its axes, a mesh with a vertex well inside the view stays in view,
 // however it is turned.
 TEST_F(MeshFrame, AMeshScaledUnevenlyStaysInView) {
-  auto turn = [](double degrees, double x, double y, double z) {
-    double half = degrees * std::numbers::pi / 360;
-    return mthQuaternion(std::cos(half), x * std::sin(half), y * std::sin(half),
-                         z * std::sin(half));
-  };
   struct Case {
     const char* what;
     mthVector half;  // of the box, before scaling
@@ -397,6 +398,133 @@ TEST_F(MeshFrame, AMeshScaledUnevenlyStaysInView) {
     ASSERT_GT(deepestInside(mesh.get(), camera.get()), 0.1) << c.what;
     EXPECT_TRUE(visible) << c.what;
   }
+}
+
+// An octahedron of radius r about the origin: eight faces, each slanted to all three axes,
+// their normals outward.
+void addOctahedron(dvkMesh* mesh, float r, dvkMaterial* material) {
+  for (int i = 0; i < 8; ++i) {
+    mthVector a(i & 1 ? r : -r, 0, 0), b(0, i & 2 ? r : -r, 0), c(0, 0, i & 4 ? r : -r);
+    if (mthVector::dot(meshkit::faceNormal(a, b, c), a + b + c) > 0)
+      addTriangle(mesh, a, b, c, material);
+    else
+      addTriangle(mesh, a, c, b, material);
+  }
+}
+
+// Whatever the matrix, a camera-space normal is of unit length, lies across its face as the
+// face lies in camera space, and points to the side the object-space normal pointed to.
+TEST_F(MeshFrame, NormalsStayAcrossTheirFacesUnderAnyScale) {
+  mthMatrix none;
+  none.setIdentity();
+  mthMatrix wide = none;
+  wide.setDiagonal(mthVector(3, 1, 1));
+  struct Case {
+    const char* what;
+    mthVector scale;
+    mthQuaternion rotation;
+    mthMatrix parent;  // composed after the mesh's own matrix, as a full link does
+    bool flat;         // flattened onto a plane: no side to point to
+  } cases[] = {
+      {"one scale", {3, 3, 3}, turn(30, 0, 1, 0), none, false},
+      {"one scale, mirrored", {-2, 2, 2}, turn(50, 1, 0, 0), none, false},
+      {"stretched along the view", {1, 1, 10}, turn(0, 1, 0, 0), none, false},
+      {"stretched and tilted", {1, 1, 10}, turn(30, 1, 0, 0), none, false},
+      {"squashed and mirrored", {-2, 0.5f, 1}, turn(45, 0, 1, 0), none, false},
+      {"sheared by a wide parent", {1, 1, 1}, turn(30, 0, 0, 1), wide, false},
+      {"flattened", {1, 1, 0}, turn(20, 0, 1, 0), none, true},
+  };
+  for (const Case& c : cases) {
+    mesh.reset(meshkit::makeMesh());
+    addOctahedron(mesh.get(), 1, &flat);
+    mesh->bounds.fit(&mesh->vertices);
+    mesh->scale = c.scale;
+    mesh->rotation = c.rotation;
+    mesh->localPosition = mthVector(0, 0, 40);
+    mesh->resetFrame();
+    mesh->animate(0, 1);
+    mesh->worldMatrix.multiply(c.parent);
+    ASSERT_TRUE(mesh->isVisible(camera.get())) << c.what;
+    mesh->toCameraSpace(camera.get());
+    for (uint32_t f = 0; f < mesh->faces.count; ++f) {
+      const dvkFace* face = mesh->faces.items[f];
+      const dvkNormal* normal = face->faceNode.normal;
+      ASSERT_EQ(normal->transformed, 1) << c.what;
+      const mthVector& n = normal->eye;
+      EXPECT_NEAR(n.length(), 1, 1e-6) << c.what << " face " << f;
+      const mthVector& a = face->vertices[0]->eye;
+      for (const dvkVertex* other : {face->vertices[1], face->vertices[2]}) {
+        mthVector edge = other->eye - a;
+        EXPECT_NEAR(mthVector::dot(n, edge) / edge.length(), 0, 1e-5) << c.what << " face " << f;
+      }
+      if (c.flat) continue;
+      mthVector centre = (face->vertices[0]->position + face->vertices[1]->position +
+                          face->vertices[2]->position) * (1.0 / 3);
+      mthVector off = mesh->cameraMatrix.transform(centre + normal->normal) -
+                      mesh->cameraMatrix.transform(centre);
+      EXPECT_GT(mthVector::dot(n, off), 0.01 * off.length()) << c.what << " face " << f;
+    }
+  }
+}
+
+// Scaled (1, 1, 10), two faces slanted at 45 degrees in object space lie nearly level: the one
+// above the eye shows its back and is culled, the one below is lit as it lies.
+TEST_F(MeshFrame, ASlantedFaceUnderUnevenScaleIsCulledAndLitAsItLies) {
+  dvkFace* above = addTriangle(mesh.get(), {-1, 3, 2}, {1, 3, 2}, {0, 3.5f, 2.5f}, &flat);
+  dvkFace* below = addTriangle(mesh.get(), {-1, -3, 2}, {1, -3, 2}, {0, -2.5f, 2.5f}, &flat);
+  ASSERT_NEAR(below->faceNode.normal->normal.y, std::sqrt(0.5), 1e-6);  // (0, 1, -1), unit
+  mesh->bounds.fit(&mesh->vertices);
+  mesh->scale = mthVector(1, 1, 10);
+  lights.omni({0, 0, 0});
+  ASSERT_TRUE(frame());
+  EXPECT_FALSE(inPipeline(mesh->pipeline, above));
+  ASSERT_TRUE(inPipeline(mesh->pipeline, below));
+
+  // The face in camera space: (-1, -3, 20), (1, -3, 20), (0, -2.5, 25), normal (0, 10, -1).
+  mthVector truth(0, 10, -1);
+  truth.normalize();
+  const mthVector& n = below->faceNode.normal->eye;
+  EXPECT_NEAR(n.x, truth.x, 1e-6);
+  EXPECT_NEAR(n.y, truth.y, 1e-6);
+  EXPECT_NEAR(n.z, truth.z, 1e-6);
+  mthVector toLight = -(mthVector(-1, -3, 20) + mthVector(1, -3, 20) + mthVector(0, -2.5, 25)) *
+                      (1.0 / 3);
+  double cosine = mthVector::dot(truth, toLight) / toLight.length();
+  EXPECT_NEAR(below->faceNode.diffuse[0], 100 * cosine, 1e-3);  // about 22.8, not 79
+}
+
+// Under one scale, mirrored or not, normals take the unit rows of the camera matrix as they
+// always did, to the bit.
+TEST_F(MeshFrame, UnderOneScaleNormalsAreTheUnitRowsToTheBit) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(-1, 1), size(0.05, 5);
+  int compared = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    mesh.reset(meshkit::makeMesh());
+    addOctahedron(mesh.get(), 1, &gouraud);
+    mesh->bounds.fit(&mesh->vertices);
+    double s = size(rng);
+    mesh->scale = trial % 2 ? mthVector(s, s, s) : mthVector(s, -s, s);
+    double w = unit(rng), x = unit(rng), y = unit(rng), z = unit(rng);
+    double length = std::sqrt(w * w + x * x + y * y + z * z);
+    mesh->rotation = mthQuaternion(w / length, x / length, y / length, z / length);
+    mesh->localPosition = mthVector(5 * unit(rng), 5 * unit(rng), 40 + 10 * unit(rng));
+    ASSERT_TRUE(frame()) << trial;
+    ASSERT_TRUE(mesh->cameraMatrix.scalesUniformly()) << trial;
+    mthMatrix rows = mesh->cameraMatrix;
+    rows.setTranslation(mthVector(0, 0, 0));
+    rows.normalizeRows();
+    for (uint32_t i = 0; i < mesh->normals.count; ++i) {
+      const dvkNormal* normal = mesh->normals.items[i];
+      ASSERT_EQ(normal->transformed, 1) << trial;
+      mthVector expected = rows.transform(normal->normal);
+      EXPECT_EQ(normal->eye.x, expected.x) << trial;
+      EXPECT_EQ(normal->eye.y, expected.y) << trial;
+      EXPECT_EQ(normal->eye.z, expected.z) << trial;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 40 * 8);
 }
 
 TEST(Bounds, FitEnclosesTheVerticesAndAlwaysEnds) {

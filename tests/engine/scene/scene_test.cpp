@@ -82,6 +82,22 @@ class Scene : public testing::Test {
     return light;
   }
 
+  std::vector<dvkDummy*> addDummies(int count) {
+    std::vector<dvkDummy*> dummies;
+    for (int i = 0; i < count; ++i) {
+      dummies.push_back(new dvkDummy("$$$DUMMY", objDummy));
+      scene.addObject(dummies.back());
+    }
+    return dummies;
+  }
+
+  std::vector<dvkObject*> hierarchyOf() {
+    std::vector<dvkObject*> out;
+    scene.hierarchy.rewind();
+    while (dvkObject* object = scene.hierarchy.next()) out.push_back(object);
+    return out;
+  }
+
   template <class T>
   static std::vector<T*> listed(bsTBAIteratedList<T>& list) {
     std::vector<T*> out;
@@ -204,19 +220,49 @@ TEST_F(Scene, TheAmbientTrackIsHeldWithin0To1) {
 
 TEST_F(Scene, InitRenderKeepsOnlyParentsInTheHierarchyInTheirOrder) {
   addCamera({0, 0, 0}, {0, 0, 1});
-  std::vector<dvkDummy*> dummies;
-  for (int i = 0; i < 5; ++i) {
-    dummies.push_back(new dvkDummy("$$$DUMMY", objDummy));
-    scene.addObject(dummies.back());
-  }
+  std::vector<dvkDummy*> dummies = addDummies(5);
   dummies[1]->add(new dvkChild(dummies[0], chldFull));
   dummies[3]->add(new dvkChild(dummies[4], chldFull));
   for (int i : {0, 1, 2, 3, 4, 2}) scene.addHierarhy(dummies[i]);
   ASSERT_EQ(scene.initRender(320, 240, frame), 0);
-  std::vector<dvkObject*> kept;
-  scene.hierarchy.rewind();
-  while (dvkObject* object = scene.hierarchy.next()) kept.push_back(object);
-  EXPECT_EQ(kept, (std::vector<dvkObject*>{dummies[1], dummies[3]}));
+  EXPECT_EQ(hierarchyOf(), (std::vector<dvkObject*>{dummies[1], dummies[3]}));
+}
+
+// Entries registered more than once, leaves between parents, a leaf first and last: every
+// entry of a leaf goes, every entry of a parent stays where it was.
+TEST_F(Scene, TheHierarchyTrimKeepsRepeatedParentsInPlace) {
+  std::vector<dvkDummy*> d = addDummies(6);
+  d[1]->add(new dvkChild(d[0], chldFull));
+  d[3]->add(new dvkChild(d[1], chldFull));
+  d[5]->add(new dvkChild(d[2], chldFull));
+  for (int i : {0, 1, 0, 3, 1, 2, 2, 5, 3, 4, 0}) scene.addHierarhy(d[i]);
+  EXPECT_EQ(scene.initRender(320, 240, frame), 1);
+  EXPECT_EQ(hierarchyOf(), (std::vector<dvkObject*>{d[1], d[3], d[1], d[5], d[3]}));
+  EXPECT_EQ(scene.hierarchy.count, 5u);
+  EXPECT_EQ(scene.initRender(320, 240, frame), 1);  // a second trim changes nothing
+  EXPECT_EQ(hierarchyOf().size(), 5u);
+
+  dvkScene leavesOnly("Leaves", nullptr);
+  auto* leaf = new dvkDummy("$$$DUMMY", objDummy);
+  leavesOnly.addObject(leaf);
+  leavesOnly.addHierarhy(leaf);
+  leavesOnly.addHierarhy(leaf);
+  leavesOnly.initRender(320, 240, frame);
+  EXPECT_EQ(leavesOnly.hierarchy.count, 0u);
+  EXPECT_EQ(leavesOnly.hierarchy.tail, nullptr);
+}
+
+// 40,000 dummies: a chain of 20,000 and 20,000 leaves under its first, registered in order.
+TEST_F(Scene, AHierarchyOfManyNodesKeepsItsParentsInOrder) {
+  const int nodes = 40000;
+  std::vector<dvkDummy*> d = addDummies(nodes);
+  for (int i = 0; i < nodes; ++i) {
+    if (i > 0) d[i < nodes / 2 ? i - 1 : 0]->add(new dvkChild(d[i], chldFull));
+    scene.addHierarhy(d[i]);
+  }
+  scene.initRender(320, 240, frame);
+  std::vector<dvkObject*> expected(d.begin(), d.begin() + nodes / 2 - 1);
+  EXPECT_EQ(hierarchyOf(), expected);
 }
 
 TEST_F(Scene, TheHierarchyRunsInRegistrationOrder) {
