@@ -37,7 +37,8 @@ void plain16(void* destination, const void* source, unsigned count, const void*)
   auto* in = static_cast<const std::uint32_t*>(source);
   for (unsigned i = 0; i < count; ++i) {
     std::uint32_t p = in[i];
-    out[i] = static_cast<std::uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
+    out[i] =
+        static_cast<std::uint16_t>(((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
   }
 }
 
@@ -46,7 +47,8 @@ void plain15(void* destination, const void* source, unsigned count, const void*)
   auto* in = static_cast<const std::uint32_t*>(source);
   for (unsigned i = 0; i < count; ++i) {
     std::uint32_t p = in[i];
-    out[i] = static_cast<std::uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
+    out[i] =
+        static_cast<std::uint16_t>(((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
   }
 }
 
@@ -110,8 +112,8 @@ int main(int argc, char** argv) {
   std::printf("\ntime ratios (below 1: the converter is faster)\n");
   reporter.printRatio("convert32To16", "plain16");
   reporter.printRatio("convert32To15", "plain15");
-  for (const char* converter : {"convert32To16", "convert32To15", "convert32To24", "convert32To32", "convert24To24",
-                                "convert16To16", "convert8To32"}) {
+  for (const char* converter : {"convert32To16", "convert32To15", "convert32To24", "convert32To32",
+                                "convert24To24", "convert16To16", "convert8To32"}) {
     reporter.printRatio(converter, "memcpy");
   }
   benchmark::Shutdown();

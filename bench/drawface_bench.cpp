@@ -37,7 +37,8 @@ struct SGridFrame {
     scene.camera = &camera;
     material.shadingData.diffuse = dvkColorRec(200, 150, 100);
     auto* texels = static_cast<uint32_t*>(std::malloc(256 * 256 * 4));
-    for (int i = 0; i < 256 * 256; ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    for (int i = 0; i < 256 * 256; ++i)
+      texels[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
     texture = std::make_unique<dvkTexture>("bench", texels, nullptr, 8, 8, 32, true);
     material.maps.texture = texture.get();
 
@@ -49,13 +50,15 @@ struct SGridFrame {
     for (int r = 0; r <= rows; ++r) {
       for (int c = 0; c <= columns; ++c) {
         dvkVertex& vertex = vertices[r * (columns + 1) + c];
-        vertex.eye = mthVector(-halfWidth + 2 * halfWidth * c / columns, halfHeight - 2 * halfHeight * r / rows, z);
+        vertex.eye = mthVector(-halfWidth + 2 * halfWidth * c / columns,
+                               halfHeight - 2 * halfHeight * r / rows, z);
         double w = 1 / double(vertex.eye.z);
         vertex.screenX = static_cast<float>(vertex.eye.x * camera.scaleX * w + camera.centreX);
         vertex.screenY = static_cast<float>(camera.centreY - vertex.eye.y * camera.scaleY * w);
         vertex.frameFlags = dvkVertex::screenValid;
         for (int i = 0; i < 5; ++i)
-          if (camera.frustum.planes[i].signedDistance(vertex.eye) < -0.0001) vertex.outcode |= 1 << i;
+          if (camera.frustum.planes[i].signedDistance(vertex.eye) < -0.0001)
+            vertex.outcode |= 1 << i;
         vertex.u = static_cast<float>(c) / columns;
         vertex.v = static_cast<float>(r) / rows;
       }
@@ -65,7 +68,8 @@ struct SGridFrame {
     for (size_t i = 0; i < vertices.size(); ++i) {
       nodes.emplace_back(&normal);
       // Corner lights differ, so that Gouraud faces stay Gouraud.
-      for (int ch = 0; ch < 3; ++ch) nodes.back().diffuse[ch] = 0.3 + 0.5 * static_cast<double>(i % 7) / 7;
+      for (int ch = 0; ch < 3; ++ch)
+        nodes.back().diffuse[ch] = 0.3 + 0.5 * static_cast<double>(i % 7) / 7;
     }
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
@@ -79,8 +83,8 @@ struct SGridFrame {
   // Counter-clockwise on the screen, as the mesh stage leaves front faces.
   void addFace(int a, int b, int c) {
     if (vertices[a].outcode & vertices[b].outcode & vertices[c].outcode) return;
-    auto face = std::make_unique<dvkFace>(&vertices[a], &vertices[b], &vertices[c], &nodes[a], &nodes[b], &nodes[c],
-                                          &normal);
+    auto face = std::make_unique<dvkFace>(&vertices[a], &vertices[b], &vertices[c], &nodes[a],
+                                          &nodes[b], &nodes[c], &normal);
     face->material = &material;
     faces.push_back(std::move(face));
   }
@@ -113,8 +117,9 @@ void drawGrid(benchmark::State& state, bool textured, double spread) {
     benchmark::DoNotOptimize(grid.frame.data());
   }
   grid.scene.camera = nullptr;
-  state.counters["time/face"] = benchmark::Counter(static_cast<double>(state.iterations()) * grid.faces.size(),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time/face"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * grid.faces.size(),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FlatInside(benchmark::State& state) { drawGrid(state, false, 1.0); }

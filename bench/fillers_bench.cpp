@@ -46,7 +46,8 @@ struct STriangle {
 };
 
 // The plane a * (x - centerX) + b * (centerY - y) + c through three values at the corners.
-SScreenPlane planeThrough(const STriangle& t, double cx, double cy, double (*value)(const SVertex&)) {
+SScreenPlane planeThrough(const STriangle& t, double cx, double cy,
+                          double (*value)(const SVertex&)) {
   double x[3], y[3], q[3];
   for (int i = 0; i < 3; ++i) {
     x[i] = t.corners[i].x - cx;
@@ -60,15 +61,19 @@ SScreenPlane planeThrough(const STriangle& t, double cx, double cy, double (*val
 }
 
 struct SScene {
-  SScene() : frame(width * height), words(1 << (2 * logSize)), bytes(1 << (2 * logSize)), blend(65536) {
+  SScene()
+      : frame(width * height), words(1 << (2 * logSize)), bytes(1 << (2 * logSize)), blend(65536) {
     std::mt19937 random(20240611);
-    auto uniform = [&](double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); };
+    auto uniform = [&](double from, double to) {
+      return std::uniform_real_distribution<double>(from, to)(random);
+    };
     for (auto& w : words) w = random() & 0xFFFFFF;
     for (auto& b : bytes) b = static_cast<uint8_t>(random());
     for (auto& c : colors) c = random() & 0xFFFFFF;
     // A half-transparent material's table: frame weight 0.539, source weight 0.682.
     for (int d = 0; d < 256; ++d) {
-      for (int s = 0; s < 256; ++s) blend[d * 256 + s] = static_cast<uint8_t>(std::min(255.0, s * 0.682 + d * 0.539));
+      for (int s = 0; s < 256; ++s)
+        blend[d * 256 + s] = static_cast<uint8_t>(std::min(255.0, s * 0.682 + d * 0.539));
     }
     const std::array<std::pair<int, double>, 3> sizes = {{{400, 500}, {4000, 50}, {40, 5000}}};
     for (auto [count, area] : sizes) {
@@ -111,7 +116,8 @@ struct SScene {
     for (size_t i = 0; i < parms.size(); ++i) {
       std::fill(frame.begin(), frame.end(), 0);
       FO32Poly(parms[i]);
-      long drawn = std::count_if(frame.begin(), frame.end(), [](uint32_t pixel) { return pixel != 0; });
+      long drawn =
+          std::count_if(frame.begin(), frame.end(), [](uint32_t pixel) { return pixel != 0; });
       pixels += drawn;
       setPixels[setOf(i)] += drawn;
     }
@@ -137,7 +143,9 @@ struct SScene {
     }
     parm.centerX = width / 2.0;
     parm.centerY = height / 2.0;
-    auto plane = [&](double (*value)(const SVertex&)) { return planeThrough(t, parm.centerX, parm.centerY, value); };
+    auto plane = [&](double (*value)(const SVertex&)) {
+      return planeThrough(t, parm.centerX, parm.centerY, value);
+    };
     parm.invZ = plane([](const SVertex& c) { return 1 / c.z; });
     parm.uOverZ = plane([](const SVertex& c) { return c.u / c.z; });
     parm.vOverZ = plane([](const SVertex& c) { return c.v / c.z; });
@@ -174,7 +182,7 @@ struct SScene {
   std::vector<STriangle> triangles;
   std::vector<SPolyParm> parms;
   std::vector<std::array<double, 3>> colorPlanes;  // the `a` of the Gouraud planes
-  std::vector<size_t> setStart;  // the first triangle of each set, then the end
+  std::vector<size_t> setStart;                    // the first triangle of each set, then the end
   long pixels = 0;
   std::vector<long> setPixels;
 };
@@ -187,9 +195,8 @@ SScene& scene() {
 void setCounters(benchmark::State& state, int set) {
   auto pixels = static_cast<double>(scene().pixelsOf(set));
   state.counters["pixels"] = pixels;
-  state.counters["time/pixel"] = benchmark::Counter(pixels,
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+  state.counters["time/pixel"] = benchmark::Counter(
+      pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 [[gnu::noinline]] void drawFrame(SPolyFiller filler, SPolyParm* first, SPolyParm* last) {
@@ -225,7 +232,8 @@ void Llvmpipe(benchmark::State& state, bool blended, int set) {
   SScene& s = scene();
   OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
   std::vector<uint32_t> buffer(width * height);
-  if (context == nullptr || !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, width, height)) {
+  if (context == nullptr ||
+      !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, width, height)) {
     state.SkipWithError("OSMesa could not make a 320 x 240 context");
     return;
   }
@@ -234,8 +242,9 @@ void Llvmpipe(benchmark::State& state, bool blended, int set) {
   for (const STriangle& t : s.triangles) {
     for (const SVertex& c : t.corners) {
       float w = static_cast<float>(c.z);
-      positions.insert(positions.end(), {static_cast<float>(c.x / (width / 2.0) - 1) * w,
-                                         static_cast<float>(1 - c.y / (height / 2.0)) * w, 0.0f, w});
+      positions.insert(positions.end(),
+                       {static_cast<float>(c.x / (width / 2.0) - 1) * w,
+                        static_cast<float>(1 - c.y / (height / 2.0)) * w, 0.0f, w});
       coordinates.insert(coordinates.end(), {static_cast<float>(c.u), static_cast<float>(c.v)});
       colors.insert(colors.end(), {static_cast<float>(c.r / 255), static_cast<float>(c.g / 255),
                                    static_cast<float>(c.b / 255), 0.5f});
@@ -249,7 +258,8 @@ void Llvmpipe(benchmark::State& state, bool blended, int set) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1 << logSize, 1 << logSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1 << logSize, 1 << logSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               rgba.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -302,14 +312,17 @@ const char* const setNames[4] = {"", "/500", "/50", "/5000"};
 int registerAll() {
   for (int set = 0; set < 4; ++set) {
     for (auto [name, type] : fillers) {
-      benchmark::RegisterBenchmark((std::string("Filler/") + name + setNames[set]).c_str(), Filler, type, set)
+      benchmark::RegisterBenchmark((std::string("Filler/") + name + setNames[set]).c_str(), Filler,
+                                   type, set)
           ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark((std::string("Llvmpipe/TexturedGouraudOpaque") + setNames[set]).c_str(), Llvmpipe,
-                                 false, set)
+    benchmark::RegisterBenchmark(
+        (std::string("Llvmpipe/TexturedGouraudOpaque") + setNames[set]).c_str(), Llvmpipe, false,
+        set)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("Llvmpipe/TexturedGouraudBlended") + setNames[set]).c_str(), Llvmpipe,
-                                 true, set)
+    benchmark::RegisterBenchmark(
+        (std::string("Llvmpipe/TexturedGouraudBlended") + setNames[set]).c_str(), Llvmpipe, true,
+        set)
         ->Unit(benchmark::kMillisecond);
   }
   for (auto [name, type] : fillers) {

@@ -82,8 +82,12 @@ void evaluateTracks(benchmark::State& state, kfrTrackType type,
   report(state);
 }
 
-void BM_PositionTracks(benchmark::State& state) { evaluateTracks(state, trkPosition, &kfrTrack::evaluateVector); }
-void BM_ScaleTracks(benchmark::State& state) { evaluateTracks(state, trkScale, &kfrTrack::evaluateVector); }
+void BM_PositionTracks(benchmark::State& state) {
+  evaluateTracks(state, trkPosition, &kfrTrack::evaluateVector);
+}
+void BM_ScaleTracks(benchmark::State& state) {
+  evaluateTracks(state, trkScale, &kfrTrack::evaluateVector);
+}
 void BM_RotationTracks(benchmark::State& state) {
   evaluateTracks(state, trkRotation, &kfrTrack::evaluateQuaternion);
 }

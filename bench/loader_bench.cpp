@@ -155,7 +155,8 @@ std::vector<unsigned char> namedLights(int lights) {
   for (int i = 0; i < lights; ++i)
     w.open(0x4000).name("lamp" + std::to_string(i)).open(0x4600).reals({0, 0, 0}).close().close();
   w.close().open(0xB000);
-  for (int i = 0; i < lights; ++i) projectkit::node(w, 0xB005, i, "lamp" + std::to_string(i)).close();
+  for (int i = 0; i < lights; ++i)
+    projectkit::node(w, 0xB005, i, "lamp" + std::to_string(i)).close();
   w.close().close();
   return w.bytes;
 }

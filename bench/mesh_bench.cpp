@@ -66,7 +66,8 @@ std::unique_ptr<dvkMesh> makeMesh(bool sphere, dvkMaterial* material) {
       mthVector p, n;
       if (sphere) {
         double theta = u * 2 * std::numbers::pi, phi = v * std::numbers::pi;
-        n = mthVector(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+        n = mthVector(std::sin(phi) * std::cos(theta), std::cos(phi),
+                      std::sin(phi) * std::sin(theta));
         p = n * 4;
       } else {
         p = mthVector((u - 0.5) * 12, (v - 0.5) * 9, std::sin(u * 9) * std::cos(v * 7));
@@ -132,8 +133,8 @@ void meshFrame(benchmark::State& state, bool sphere, signed char shading) {
   const double faces = mesh->faces.count;
   state.counters["faces"] = faces;
   state.counters["kept"] = drawnFaces;
-  state.counters["per_face"] =
-      benchmark::Counter(faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_face"] = benchmark::Counter(
+      faces, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_GouraudSphere(benchmark::State& state) { meshFrame(state, true, 2); }

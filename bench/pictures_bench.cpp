@@ -52,12 +52,13 @@ struct Files {
   std::map<int, std::string> gifPaths;
   std::vector<unsigned char> jpeg;  // 512 x 512 colour
   // 4096 x 4096 declared, 2000 pixels coded: the rest is padding after the data ends.
-  std::vector<unsigned char> cutGif = GifBuilder()
-                                          .start(2, 2, 1)
-                                          .colors(std::vector<unsigned char>(12, 7))
-                                          .image(4096, 4096)
-                                          .codes(2, literalCodes(noiseImage(2000, 1, 4).indices, 2, true))
-                                          .data;
+  std::vector<unsigned char> cutGif =
+      GifBuilder()
+          .start(2, 2, 1)
+          .colors(std::vector<unsigned char>(12, 7))
+          .image(4096, 4096)
+          .codes(2, literalCodes(noiseImage(2000, 1, 4).indices, 2, true))
+          .data;
 
   Files() {
     for (auto [width, height] : {std::pair{320, 240}, {512, 512}}) {
@@ -166,8 +167,8 @@ void plainLibjpeg(benchmark::State& state) {
     jpeg_start_decompress(&cinfo);
     std::size_t count = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height;
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[4 * count]());
-    JSAMPARRAY row =
-        (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, cinfo.output_width * 3, 1);
+    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                cinfo.output_width * 3, 1);
     auto* out = reinterpret_cast<std::uint32_t*>(pixels.get());
     while (cinfo.output_scanline < cinfo.output_height) {
       jpeg_read_scanlines(&cinfo, row, 1);

@@ -23,7 +23,8 @@ XmSong busySong() {
   song.patterns.resize(1);
   for (int row = 0; row < 64; row += 2)
     for (int channel = 0; channel < 16; ++channel)
-      song.patterns[0].cells.push_back({row, channel, static_cast<std::uint8_t>(37 + (row + channel * 3) % 36), 1, 0, 0});
+      song.patterns[0].cells.push_back(
+          {row, channel, static_cast<std::uint8_t>(37 + (row + channel * 3) % 36), 1, 0, 0});
   song.orders.assign(64, 0);
   return song;
 }
@@ -33,8 +34,9 @@ void playSixtySeconds(benchmark::State& state) {
   setenv("VDEMO_MIXRATE", "44100", 1);
   soundkit::setHost({[] { return seconds; }, [] { return true; }, [] { return 70000u; },
                      [](soundkit::RefreshHandler h, void* c) { handler = h, context = c; }});
-  static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
-                                         SoundFileRead, SoundFileSeek,  SoundFileTell};
+  static const soundkit::kit11::FileLayer layer{SoundFileOpen,    SoundFileClose, SoundFileWrite,
+                                                SoundFileGetSize, SoundFileRead,  SoundFileSeek,
+                                                SoundFileTell};
   std::vector<unsigned char> module = writeXm(busySong());
   for (auto _ : state) {
     state.PauseTiming();
@@ -43,8 +45,10 @@ void playSixtySeconds(benchmark::State& state) {
     soundkit::kit11::setFileLayer(&layer);
     soundkit::kit11::init();
     MemoryStream file(module);
-    soundkit::kit11::Module* song = soundkit::kit11::loadModule(reinterpret_cast<const char*>(&file));
-    soundkit::kit11::setTimerCallbacks(70000, 1, [] {}, nullptr, nullptr);
+    soundkit::kit11::Module* song =
+        soundkit::kit11::loadModule(reinterpret_cast<const char*>(&file));
+    soundkit::kit11::setTimerCallbacks(
+        70000, 1, [] {}, nullptr, nullptr);
     soundkit::kit11::PlayHandle handle = soundkit::kit11::playModule(song, 1);
     state.ResumeTiming();
     for (int refresh = 0; refresh < 60 * 70; ++refresh) {
@@ -58,8 +62,9 @@ void playSixtySeconds(benchmark::State& state) {
     state.ResumeTiming();
   }
   // Time per iteration over 60 s, in percent: time / (iterations * 0.6).
-  state.counters["percent_of_60s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 0.6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["percent_of_60s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 0.6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(playSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

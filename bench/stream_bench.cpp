@@ -20,7 +20,8 @@ struct Fixture {
   Fixture() {
     std::mt19937 random(3);
     std::vector<unsigned char> data(kBytes);
-    for (int i = 0; i < kBytes; ++i) data[i] = static_cast<unsigned char>((i / 5) % 17 + random() % 4);
+    for (int i = 0; i < kBytes; ++i)
+      data[i] = static_cast<unsigned char>((i / 5) % 17 + random() % 4);
     path = temp.file("data.gz");
     gzFile out = gzopen(path.c_str(), "wb6");
     gzwrite(out, data.data(), kBytes);
@@ -99,7 +100,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.run_name.function_name == "gzreadWhole") {
         baseline = seconds;
       } else if (baseline > 0) {
-        ratios.push_back(run.run_name.function_name + " / gzread = " + std::to_string(seconds / baseline));
+        ratios.push_back(run.run_name.function_name +
+                         " / gzread = " + std::to_string(seconds / baseline));
       }
     }
   }

@@ -9,7 +9,8 @@
 
 // The input as a read-only, seekable stream.
 inline MemoryStream inputStream(const std::uint8_t* data, std::size_t size) {
-  return MemoryStream(std::vector<unsigned char>(data, data + size), binfile::readable | binfile::seekable);
+  return MemoryStream(std::vector<unsigned char>(data, data + size),
+                      binfile::readable | binfile::seekable);
 }
 
 // Runs a picture decoder; false when libjpeg's error exit ended it (for the program that ends

@@ -6,7 +6,8 @@
 #include "platform/zbinfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto* source = new MemoryStream(std::vector<unsigned char>(data, data + size), binfile::readable | binfile::seekable);
+  auto* source = new MemoryStream(std::vector<unsigned char>(data, data + size),
+                                  binfile::readable | binfile::seekable);
   zbinfile stream;
   if (stream.open(source) != 1) return 0;
   unsigned char buffer[4096];

@@ -24,7 +24,9 @@ void load(void* context) {
 // they declared, also after the data has ended. Allocations above 64 MB fail here, as on a machine
 // with little memory, so the readers' out-of-memory exits take those pictures and the time goes to
 // ones of a size the program might meet.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=64"; }
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
 #if defined(FUZZ_GIF)

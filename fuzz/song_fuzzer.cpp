@@ -13,8 +13,9 @@ bool startKit() {
                      [](soundkit::RefreshHandler, void*) {}});
   setenv("VDEMO_SOUND", "none", 1);
   soundkit::kit11::startup();
-  static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
-                                                SoundFileRead, SoundFileSeek,  SoundFileTell};
+  static const soundkit::kit11::FileLayer layer{SoundFileOpen,    SoundFileClose, SoundFileWrite,
+                                                SoundFileGetSize, SoundFileRead,  SoundFileSeek,
+                                                SoundFileTell};
   soundkit::kit11::setFileLayer(&layer);
   return soundkit::kit11::init() == 1;
 }
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool started = startKit();
   if (!started) std::abort();
   MemoryStream stream = inputStream(data, size);
-  soundkit::kit11::Module* module = soundkit::kit11::loadModule(reinterpret_cast<const char*>(&stream));
+  soundkit::kit11::Module* module =
+      soundkit::kit11::loadModule(reinterpret_cast<const char*>(&stream));
   if (module != nullptr) soundkit::kit11::freeModule(module);
   return 0;
 }

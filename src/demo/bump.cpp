@@ -42,8 +42,8 @@ void SetupBump(binfiledir* directory) {
   for (int i = 0; i < ringWidth; ++i)
     for (int j = 0; j < ringHeight; ++j) {
       double x = i - ringWidth / 2, y = j - ringHeight / 2;
-      ringTable[j * ringWidth + i] =
-          static_cast<unsigned char>(static_cast<int>(32 - 32 * std::cos(std::sqrt(x * x + y * y) * 0.02 * 6.0 * 3.14)));
+      ringTable[j * ringWidth + i] = static_cast<unsigned char>(
+          static_cast<int>(32 - 32 * std::cos(std::sqrt(x * x + y * y) * 0.02 * 6.0 * 3.14)));
     }
 
   binfile* file = directory->open("bump\\height.gif");
@@ -54,9 +54,11 @@ void SetupBump(binfiledir* directory) {
 }
 
 void BuildBumpHeights(int a1, int b1, int a2, int b2) {
-  // The effect reads framePixels heights: a picture of another size gives flat ground where it is short.
+  // The effect reads framePixels heights: a picture of another size gives flat ground where it is
+  // short.
   const unsigned char* picture = bumpHeightPicture.pixels;
-  int available = picture != nullptr && bumpHeightPicture.bitsPerPixel == 8 ? bumpHeightPicture.pixelCount : 0;
+  int available =
+      picture != nullptr && bumpHeightPicture.bitsPerPixel == 8 ? bumpHeightPicture.pixelCount : 0;
   unsigned char* heights = bumpHeights();
   for (int y = 0; y < frameHeight; ++y) {
     const unsigned char* ring1 = ringTable + (y + b1) * ringWidth + a1;
@@ -73,18 +75,21 @@ void BuildBumpGradients() {
   const unsigned char* h = bumpHeights();
   std::uint32_t* gradients = bumpGradients();
   for (int p = frameWidth; p < framePixels - frameWidth; ++p)
-    gradients[p] = ((std::uint32_t{h[p + frameWidth]} << 16) + h[p + 1]) - ((std::uint32_t{h[p - 1]} << 16) + h[p - frameWidth]);
+    gradients[p] = ((std::uint32_t{h[p + frameWidth]} << 16) + h[p + 1]) -
+                   ((std::uint32_t{h[p - 1]} << 16) + h[p - frameWidth]);
 }
 
 void ShadeBump(std::uint32_t* frame, const int lightX[3], const int lightY[3]) {
   std::uint32_t offsets[3];
   for (int k = 0; k < 3; ++k)
-    offsets[k] = (static_cast<std::uint32_t>(lightY[k] - 112) << 16) | (static_cast<std::uint32_t>(lightX[k] - 192) & 0xFFFF);
+    offsets[k] = (static_cast<std::uint32_t>(lightY[k] - 112) << 16) |
+                 (static_cast<std::uint32_t>(lightX[k] - 192) & 0xFFFF);
   const unsigned char* spot = lightMap();
   const std::uint32_t* gradients = bumpGradients();
   for (int y = 0, p = 0; y < frameHeight; ++y)
     for (int x = 0; x < frameWidth; ++x, ++p) {
-      std::uint32_t place = gradients[p] + ((static_cast<std::uint32_t>(frameHeight - y) << 16) | static_cast<std::uint32_t>(frameWidth - x));
+      std::uint32_t place = gradients[p] + ((static_cast<std::uint32_t>(frameHeight - y) << 16) |
+                                            static_cast<std::uint32_t>(frameWidth - x));
       std::uint32_t channel[3];
       for (int k = 0; k < 3; ++k) {
         std::uint32_t s = place + offsets[k];

@@ -9,12 +9,16 @@ void BuildFadeTable(float level) {
   long double l = level;
   for (int i = 0; i < 256; ++i) {
     if (l > 0) {
-      fadeTable[i] = l == 1.0L ? 255 : static_cast<unsigned char>(static_cast<int>(i + l * (255 - i)));
+      fadeTable[i] =
+          l == 1.0L ? 255 : static_cast<unsigned char>(static_cast<int>(i + l * (255 - i)));
     } else {
       long double m = -l;
-      if (m == 0) fadeTable[i] = static_cast<unsigned char>(i);
-      else if (m == 1.0L) fadeTable[i] = 0;
-      else fadeTable[i] = static_cast<unsigned char>(static_cast<int>((1 - m) * i));
+      if (m == 0)
+        fadeTable[i] = static_cast<unsigned char>(i);
+      else if (m == 1.0L)
+        fadeTable[i] = 0;
+      else
+        fadeTable[i] = static_cast<unsigned char>(static_cast<int>((1 - m) * i));
     }
   }
 }

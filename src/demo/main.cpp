@@ -18,7 +18,8 @@
 namespace {
 
 #if defined(VDEMO_KIT07)
-const kit::FileLayer musicFiles{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek, SoundFileTell};
+const kit::FileLayer musicFiles{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek,
+                                SoundFileTell};
 #else
 const kit::FileLayer musicFiles{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
                                 SoundFileRead, SoundFileSeek,  SoundFileTell};

@@ -36,7 +36,8 @@ constexpr int tunnelKey = 0xFF;
 constexpr int creditsKey = 0xFC;
 constexpr int greetingKey = 0x636363;
 
-void loadPicture(binfiledir* directory, const char* path, int depth, CBitmap& picture, int missingCode) {
+void loadPicture(binfiledir* directory, const char* path, int depth, CBitmap& picture,
+                 int missingCode) {
   binfile* file = directory->open(path);
   if (file == nullptr) FatalError(path, missingCode);
   picture.setDepth(depth);
@@ -71,7 +72,8 @@ void loadGreetPictures(binfiledir* directory) {
 }
 
 // Loads the scene; `beforeInit` and `afterInit` load the stage's pictures where the stage does.
-void setupScene(Stage& stage, binfiledir* directory, void (*beforeInit)(binfiledir*), void (*afterInit)(binfiledir*)) {
+void setupScene(Stage& stage, binfiledir* directory, void (*beforeInit)(binfiledir*),
+                void (*afterInit)(binfiledir*)) {
   textureDirectory = directory;
   binfilecache cache;
   binfile* file = directory->open(stage.projectFile);
@@ -99,9 +101,15 @@ void renderScene(Stage& stage, double now, std::uint32_t* frame) {
 
 }  // namespace
 
-void SetupTunnel(binfiledir* directory) { setupScene(tunnel, directory, nullptr, loadTunnelPictures); }
-void SetupCredits(binfiledir* directory) { setupScene(credits, directory, loadCreditPictures, nullptr); }
-void SetupFlower(binfiledir* directory) { setupScene(flower, directory, nullptr, loadGreetPictures); }
+void SetupTunnel(binfiledir* directory) {
+  setupScene(tunnel, directory, nullptr, loadTunnelPictures);
+}
+void SetupCredits(binfiledir* directory) {
+  setupScene(credits, directory, loadCreditPictures, nullptr);
+}
+void SetupFlower(binfiledir* directory) {
+  setupScene(flower, directory, nullptr, loadGreetPictures);
+}
 void SetupCity(binfiledir* directory) { setupScene(city, directory, nullptr, nullptr); }
 
 void StartTunnel(double now) { tunnel.startTime = now; }
@@ -151,8 +159,8 @@ void DrawCreditsOverlay(int sync, std::uint32_t* frame) {
 void DrawFlowerOverlay(int sync, std::uint32_t* frame) {
   if (sync < 0 || sync > 21) return;
   CBitmap& greeting = greetPictures[sync];
-  greeting.blit(frame, frameWidth - greeting.width - 3, frameHeight - greeting.height - 3, frameWidth, frameHeight,
-                greetingKey);
+  greeting.blit(frame, frameWidth - greeting.width - 3, frameHeight - greeting.height - 3,
+                frameWidth, frameHeight, greetingKey);
 }
 
 void DrawCity(double now, std::uint32_t* frame) {

@@ -40,8 +40,8 @@ int BendToPowerOfTwo(int side) {
   return v > 512 ? 512 : static_cast<int>(v);
 }
 
-int LoadTexture(const char* name, void** pixels, unsigned char** palette, int* log2Width, int* log2Height,
-                int* bitsPerPixel, char* buildLevels) {
+int LoadTexture(const char* name, void** pixels, unsigned char** palette, int* log2Width,
+                int* log2Height, int* bitsPerPixel, char* buildLevels) {
   *buildLevels = mipmapping == 1 ? 1 : 0;
   AdvanceSpinner();
   binfile* file = textureDirectory->open(name);
@@ -61,13 +61,15 @@ int LoadTexture(const char* name, void** pixels, unsigned char** palette, int* l
   int height = BendToPowerOfTwo(picture->height);
   if (width == 512 && height == 512) *buildLevels = 0;
   // A picture left at its old size would not match the sides handed to the engine.
-  if ((width != picture->width || height != picture->height) && picture->resize(width, height) != 0) {
+  if ((width != picture->width || height != picture->height) &&
+      picture->resize(width, height) != 0) {
     std::printf("error loading\n");
     FatalError("Can't load texture", 0);
   }
 
   *bitsPerPixel = picture->bitsPerPixel;
-  std::size_t bytes = static_cast<std::size_t>(picture->width) * picture->height * picture->bitsPerPixel / 8;
+  std::size_t bytes =
+      static_cast<std::size_t>(picture->width) * picture->height * picture->bitsPerPixel / 8;
   *pixels = std::malloc(bytes);
   if (*pixels == nullptr) FatalError("Can't load texture", 0);
   std::memcpy(*pixels, picture->pixels, bytes);

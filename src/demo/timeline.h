@@ -7,8 +7,8 @@
 
 #include "pictures/bitmap.h"
 
-extern float demoTime;                         // seconds of show time, moved only by PresentFrame
-extern std::atomic<std::uint32_t> tickCount;   // display refreshes, counted by TickCallback
+extern float demoTime;                        // seconds of show time, moved only by PresentFrame
+extern std::atomic<std::uint32_t> tickCount;  // display refreshes, counted by TickCallback
 extern std::uint32_t lastTickCount;
 extern double secondsPerTick;
 extern int pageIndex;

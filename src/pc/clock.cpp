@@ -27,13 +27,16 @@ ClockMode modeFromEnvironment() {
 }
 
 Clock& clock() {
-  static Clock instance{{static_cast<int>(modeFromEnvironment())}, {Host::now().time_since_epoch().count()}};
+  static Clock instance{{static_cast<int>(modeFromEnvironment())},
+                        {Host::now().time_since_epoch().count()}};
   return instance;
 }
 
 }  // namespace
 
-ClockMode clockMode() { return static_cast<ClockMode>(clock().mode.load(std::memory_order_relaxed)); }
+ClockMode clockMode() {
+  return static_cast<ClockMode>(clock().mode.load(std::memory_order_relaxed));
+}
 
 void clockReset(ClockMode mode) {
   Clock& state = clock();
@@ -44,13 +47,16 @@ void clockReset(ClockMode mode) {
 
 double clockNow() {
   Clock& state = clock();
-  if (clockMode() == ClockMode::virtualTime) return state.virtualNow.load(std::memory_order_relaxed);
-  Host::duration elapsed = Host::now().time_since_epoch() - Host::duration(state.realStart.load(std::memory_order_relaxed));
+  if (clockMode() == ClockMode::virtualTime)
+    return state.virtualNow.load(std::memory_order_relaxed);
+  Host::duration elapsed = Host::now().time_since_epoch() -
+                           Host::duration(state.realStart.load(std::memory_order_relaxed));
   return std::chrono::duration<double>(elapsed).count();
 }
 
 void clockAdvance(double seconds) {
-  if (clockMode() == ClockMode::virtualTime) clock().virtualNow.fetch_add(seconds, std::memory_order_relaxed);
+  if (clockMode() == ClockMode::virtualTime)
+    clock().virtualNow.fetch_add(seconds, std::memory_order_relaxed);
 }
 
 }  // namespace pc

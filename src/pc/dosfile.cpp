@@ -15,9 +15,15 @@ DosCallCounts counts{};
 int hostFlags(int dosFlags) {
   int flags = 0;
   switch (dosFlags & 3) {
-    case DOS_O_WRONLY: flags = O_WRONLY; break;
-    case DOS_O_RDWR: flags = O_RDWR; break;
-    default: flags = O_RDONLY; break;
+    case DOS_O_WRONLY:
+      flags = O_WRONLY;
+      break;
+    case DOS_O_RDWR:
+      flags = O_RDWR;
+      break;
+    default:
+      flags = O_RDONLY;
+      break;
   }
   if (dosFlags & DOS_O_APPEND) flags |= O_APPEND;
   if (dosFlags & DOS_O_CREAT) flags |= O_CREAT;

@@ -30,7 +30,8 @@ long dosSeek(int handle, long offset, int origin);
 long dosFileLength(int handle);
 int dosChangeSize(int handle, long size);
 
-// The host path a DOS path names (at most `room` bytes with the terminator); 0 when it does not fit.
+// The host path a DOS path names (at most `room` bytes with the terminator); 0 when it does not
+// fit.
 int dosHostPath(const char* dosPath, char* hostPath, int room);
 
 // Number of run-time calls made so far, for tests that check a call was avoided.

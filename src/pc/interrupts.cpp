@@ -13,7 +13,8 @@ int dpmiGetProtectedModeVector(int vector, InterruptVector* handler) {
 
 int dpmiSetProtectedModeVector(int vector, InterruptVector handler) {
   if (vector != KEYBOARD_VECTOR || !handler.offset) return DPMI_INVALID_VALUE;
-  if (handler.selector != PROGRAM_CODE_SELECTOR && handler.selector != HOST_CODE_SELECTOR) return DPMI_INVALID_SELECTOR;
+  if (handler.selector != PROGRAM_CODE_SELECTOR && handler.selector != HOST_CODE_SELECTOR)
+    return DPMI_INVALID_SELECTOR;
   keyboardSetVector(handler);
   return 0;
 }

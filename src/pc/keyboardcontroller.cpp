@@ -37,7 +37,9 @@ struct Sequence {
   bool release;
 };
 
-double hostNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double hostNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void biosKeyboardHandler() {
   inp(0x60);
@@ -56,7 +58,7 @@ struct Controller {
   KeyScript script;
 
   InterruptVector vector{HOST_CODE_SELECTOR, biosKeyboardHandler};
-  bool listening = false;  // the program's handler is on vector 9
+  bool listening = false;   // the program's handler is on vector 9
   int retraceListener = 0;  // only keyboardSetVector, on the program's thread, uses it
 
   std::deque<Sequence> queues[SOURCE_COUNT];
@@ -81,11 +83,12 @@ void configureLocked(Controller& state) {
   state.configured = true;
   state.settings = keyboardSettingsFromEnvironment();
   std::string error;
-  if (!state.script.parse(state.settings.script, &error)) std::fprintf(stderr, "vdemo: ignoring VDEMO_KEYS: %s\n", error.c_str());
+  if (!state.script.parse(state.settings.script, &error))
+    std::fprintf(stderr, "vdemo: ignoring VDEMO_KEYS: %s\n", error.c_str());
 }
 
-void pushLocked(Controller& state, Source source, ScanCodes bytes, double hold = 0.0, const Key* key = nullptr,
-                bool release = false) {
+void pushLocked(Controller& state, Source source, ScanCodes bytes, double hold = 0.0,
+                const Key* key = nullptr, bool release = false) {
   state.queues[source].push_back({std::move(bytes), hold, state.nextOrder++, key, release});
 }
 
@@ -96,7 +99,8 @@ double readyAtLocked(const Controller& state, int source) {
 
 bool idleLocked(const Controller& state) {
   if (state.inService || state.position < state.current.size()) return false;
-  return std::all_of(std::begin(state.queues), std::end(state.queues), [](const auto& queue) { return queue.empty(); });
+  return std::all_of(std::begin(state.queues), std::end(state.queues),
+                     [](const auto& queue) { return queue.empty(); });
 }
 
 // The ready head that came first, made the current sequence.
@@ -121,7 +125,8 @@ double waitLocked(const Controller& state) {
   if (state.inService) return wait;  // the end of interrupt wakes the thread
   double now = hostNow();
   for (int source = 0; source < SOURCE_COUNT; ++source)
-    if (!state.queues[source].empty()) wait = std::min(wait, std::max(readyAtLocked(state, source) - now, 0.0));
+    if (!state.queues[source].empty())
+      wait = std::min(wait, std::max(readyAtLocked(state, source) - now, 0.0));
   return wait;
 }
 
@@ -184,8 +189,10 @@ void onWindowKey(const KeyEvent& event, void*) {
   if (!key || (event.repeat && !keyRepeats(*key))) return;
   Controller& state = controller();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (event.down) pushLocked(state, WINDOW, makeCodes(*key));
-  else if (ScanCodes release = breakCodes(*key); !release.empty()) pushLocked(state, WINDOW, std::move(release), WINDOW_HOLD);
+  if (event.down)
+    pushLocked(state, WINDOW, makeCodes(*key));
+  else if (ScanCodes release = breakCodes(*key); !release.empty())
+    pushLocked(state, WINDOW, std::move(release), WINDOW_HOLD);
   startThreadLocked(state);
   state.changed.notify_all();
 }
@@ -209,8 +216,10 @@ KeyboardSettings keyboardSettingsFromEnvironment() {
   KeyboardSettings settings;
   if (const char* script = std::getenv("VDEMO_KEYS")) settings.script = script;
   if (const char* terminal = std::getenv("VDEMO_TERMINAL_KEYS")) {
-    if (std::strcmp(terminal, "off") == 0) settings.terminal = false;
-    else if (std::strcmp(terminal, "on") != 0) std::fprintf(stderr, "vdemo: ignoring VDEMO_TERMINAL_KEYS=\"%s\"\n", terminal);
+    if (std::strcmp(terminal, "off") == 0)
+      settings.terminal = false;
+    else if (std::strcmp(terminal, "on") != 0)
+      std::fprintf(stderr, "vdemo: ignoring VDEMO_TERMINAL_KEYS=\"%s\"\n", terminal);
   }
   return settings;
 }
@@ -246,7 +255,8 @@ void keyboardSend(const std::uint8_t* bytes, int count) {
 bool keyboardWaitIdle(double seconds) {
   Controller& state = controller();
   std::unique_lock<std::mutex> lock(state.mutex);
-  return state.changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return idleLocked(state); });
+  return state.changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                [&] { return idleLocked(state); });
 }
 
 unsigned keyboardReadData() { return controller().data.load(std::memory_order_relaxed); }
@@ -289,7 +299,8 @@ void keyboardSetVector(InterruptVector vector) {
   if (started) {
     monitorSetKeyListener(onWindowKey, nullptr);
     if (terminal) terminalInputStart(onTerminalKey, nullptr);
-    if (clockMode() == ClockMode::virtualTime) state.retraceListener = monitorAddRetraceListener(onRetrace, nullptr);
+    if (clockMode() == ClockMode::virtualTime)
+      state.retraceListener = monitorAddRetraceListener(onRetrace, nullptr);
   } else if (stopped) {
     monitorSetKeyListener(nullptr, nullptr);
     terminalInputStop();

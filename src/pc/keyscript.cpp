@@ -13,7 +13,8 @@ const Key* keyOfEntry(const std::string& name) {
     char* end = nullptr;
     unsigned long code = std::strtoul(name.c_str() + 2, &end, 16);
     if (*end != 0 || name.size() > 6) return nullptr;
-    if (code >= 0xE000 && code <= 0xE07F) return keyByCode(static_cast<std::uint8_t>(code & 0x7F), true);
+    if (code >= 0xE000 && code <= 0xE07F)
+      return keyByCode(static_cast<std::uint8_t>(code & 0x7F), true);
     if (code >= 0x01 && code <= 0x7F) return keyByCode(static_cast<std::uint8_t>(code), false);
     return nullptr;
   }
@@ -44,10 +45,14 @@ bool KeyScript::parse(const std::string& text, std::string* error) {
   std::vector<Press> presses;
   std::size_t at = 0;
   for (;;) {
-    while (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == ',')) ++at;
+    while (at < text.size() &&
+           (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == ','))
+      ++at;
     if (at >= text.size()) break;
     std::size_t stop = at;
-    while (stop < text.size() && !std::isspace(static_cast<unsigned char>(text[stop])) && text[stop] != ',') ++stop;
+    while (stop < text.size() && !std::isspace(static_cast<unsigned char>(text[stop])) &&
+           text[stop] != ',')
+      ++stop;
     std::string entry = text.substr(at, stop - at);
     at = stop;
 
@@ -55,8 +60,9 @@ bool KeyScript::parse(const std::string& text, std::string* error) {
     Press press{};
     const char* moment = sign == std::string::npos ? nullptr : entry.c_str() + sign + 1;
     const char* end = nullptr;
-    if (!moment || !(press.key = keyOfEntry(entry.substr(0, sign))) || !parseMoment(moment, &end, &press.down) ||
-        *end != '-' || !parseMoment(end + 1, &end, &press.up) || *end != 0) {
+    if (!moment || !(press.key = keyOfEntry(entry.substr(0, sign))) ||
+        !parseMoment(moment, &end, &press.down) || *end != '-' ||
+        !parseMoment(end + 1, &end, &press.up) || *end != 0) {
       *error = "bad entry \"" + entry + "\" (KEY@DOWN-UP, moments in seconds or frames as 300f)";
       return false;
     }

@@ -95,12 +95,14 @@ std::uint32_t widen(std::uint32_t value, int size) {
   if (size <= 0) return 0;
   value &= (1u << size) - 1;
   std::uint32_t wide = 0;
-  for (int bit = 8 - size; bit > -size; bit -= size) wide |= bit >= 0 ? value << bit : value >> -bit;
+  for (int bit = 8 - size; bit > -size; bit -= size)
+    wide |= bit >= 0 ? value << bit : value >> -bit;
   return wide & 0xFF;
 }
 
 std::vector<std::uint32_t> convertImage(const DisplayedImage& image) {
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
+  std::vector<std::uint32_t> out(
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
   const PixelFormat& format = image.format;
   int bytes = bytesPerPixel(format.bitsPerPixel);
   // Fields of up to 8 bits: one table per field from its value to its 8-bit level.
@@ -112,7 +114,8 @@ std::vector<std::uint32_t> convertImage(const DisplayedImage& image) {
   }
   for (int y = 0; y < image.height; ++y) {
     long row = static_cast<long>(y) * image.bytesPerScanLine;
-    std::uint32_t* target = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+    std::uint32_t* target =
+        out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
     for (int x = 0; x < image.width; ++x) {
       long at = row + static_cast<long>(x) * bytes;
       if (at + bytes > image.bytes) return out;  // past the end of video memory: black
@@ -124,7 +127,8 @@ std::vector<std::uint32_t> convertImage(const DisplayedImage& image) {
       if (format.bitsPerPixel == 8) {
         target[x] = value * 0x010101;  // no palette is modelled: indexes show as grey levels
       } else {
-        target[x] = red[value >> format.redPosition & 0xFF] | green[value >> format.greenPosition & 0xFF] |
+        target[x] = red[value >> format.redPosition & 0xFF] |
+                    green[value >> format.greenPosition & 0xFF] |
                     blue[value >> format.bluePosition & 0xFF];
       }
     }
@@ -170,12 +174,14 @@ void captureFailure(const std::string& path, const char* reason) {
 }
 
 void writeCapture(const std::string& path, const std::uint32_t* pixels, int width, int height) {
-  if (int error = pngWrite(path.c_str(), width, height, pixels)) captureFailure(path, std::strerror(error));
+  if (int error = pngWrite(path.c_str(), width, height, pixels))
+    captureFailure(path, std::strerror(error));
 }
 
 bool captureWanted(const std::vector<FrameRange>& captures, long frame) {
-  auto after = std::upper_bound(captures.begin(), captures.end(), frame,
-                                [](long value, const FrameRange& range) { return value < range.first; });
+  auto after =
+      std::upper_bound(captures.begin(), captures.end(), frame,
+                       [](long value, const FrameRange& range) { return value < range.first; });
   return after != captures.begin() && std::prev(after)->last >= frame;
 }
 
@@ -186,7 +192,8 @@ void normalise(std::vector<FrameRange>* captures) {
             [](const FrameRange& a, const FrameRange& b) { return a.first < b.first; });
   std::vector<FrameRange> merged;
   for (const FrameRange& range : *captures) {
-    if (!merged.empty() && (merged.back().last == LONG_MAX || range.first <= merged.back().last + 1))
+    if (!merged.empty() &&
+        (merged.back().last == LONG_MAX || range.first <= merged.back().last + 1))
       merged.back().last = std::max(merged.back().last, range.last);
     else
       merged.push_back(range);
@@ -250,7 +257,8 @@ void run() {
       nextRefresh = now - nextRefresh > CATCH_UP_LIMIT ? now + period : nextRefresh + period;
     }
     if (window.isOpen() && state.latched.width > 0 &&
-        (state.captureFrame || redraw || (state.generation != shownGeneration && (refreshDue || !real)))) {
+        (state.captureFrame || redraw ||
+         (state.generation != shownGeneration && (refreshDue || !real)))) {
       DisplayedImage image = state.latched;
       std::vector<unsigned char> pixels = state.latchedPixels;
       image.pixels = pixels.data();
@@ -262,8 +270,10 @@ void run() {
       Window::Contents contents;
       window.show(frame.data(), image.width, image.height, capture ? &contents : nullptr);
       if (capture) {
-        if (contents.pixels.empty()) captureFailure(path, "the window cannot be read back");
-        else writeCapture(path, contents.pixels.data(), contents.width, contents.height);
+        if (contents.pixels.empty())
+          captureFailure(path, "the window cannot be read back");
+        else
+          writeCapture(path, contents.pixels.data(), contents.width, contents.height);
       }
       redraw = false;
       lock.lock();
@@ -279,7 +289,8 @@ void run() {
       redraw = window.pumpEvents(listener, context) || redraw;
       lock.lock();
     }
-    double wait = real ? std::min(std::max(nextRefresh - clockNow(), 0.0), EVENT_INTERVAL) : EVENT_INTERVAL;
+    double wait =
+        real ? std::min(std::max(nextRefresh - clockNow(), 0.0), EVENT_INTERVAL) : EVENT_INTERVAL;
     state.changed.wait_for(lock, std::chrono::duration<double>(wait), [&] {
       return redraw || state.captureFrame || (state.wantWindow && !state.windowAnswered) ||
              (!state.wantWindow && window.isOpen()) || !threadNeededLocked(state) ||
@@ -305,7 +316,8 @@ void startThreadLocked(Monitor& state, std::unique_lock<std::mutex>& lock) {
 
 // Lets the thread end when nothing needs it, and joins it (never from the thread itself).
 void stopThreadIfIdle(Monitor& state, std::unique_lock<std::mutex>& lock) {
-  if (threadNeededLocked(state) || !state.thread.joinable() || state.thread.get_id() == std::this_thread::get_id())
+  if (threadNeededLocked(state) || !state.thread.joinable() ||
+      state.thread.get_id() == std::this_thread::get_id())
     return;
   state.changed.notify_all();
   state.changed.wait(lock, [&] { return !state.threadRunning || threadNeededLocked(state); });
@@ -342,8 +354,10 @@ bool parseFrames(const char* text, std::vector<FrameRange>* captures) {
       if (!parseFrame(&at, &last) || last < first) return false;
     }
     captures->push_back({first, last});
-    if (*at == ',') ++at;
-    else if (*at) return false;
+    if (*at == ',')
+      ++at;
+    else if (*at)
+      return false;
   }
   normalise(captures);
   return true;
@@ -354,16 +368,22 @@ bool parseFrames(const char* text, std::vector<FrameRange>* captures) {
 MonitorSettings monitorSettingsFromEnvironment() {
   MonitorSettings settings;
   if (const char* value = std::getenv("VDEMO_DISPLAY")) {
-    if (std::strcmp(value, "window") == 0) settings.backend = MonitorBackend::window;
-    else if (std::strcmp(value, "headless") == 0) settings.backend = MonitorBackend::headless;
-    else if (std::strcmp(value, "auto") != 0) std::fprintf(stderr, "vdemo: ignoring VDEMO_DISPLAY=\"%s\"\n", value);
+    if (std::strcmp(value, "window") == 0)
+      settings.backend = MonitorBackend::window;
+    else if (std::strcmp(value, "headless") == 0)
+      settings.backend = MonitorBackend::headless;
+    else if (std::strcmp(value, "auto") != 0)
+      std::fprintf(stderr, "vdemo: ignoring VDEMO_DISPLAY=\"%s\"\n", value);
   }
   if (const char* value = std::getenv("VDEMO_CAPTURE")) {
     std::vector<FrameRange> captures;
-    if (parseFrames(value, &captures)) settings.captures = std::move(captures);
-    else std::fprintf(stderr, "vdemo: ignoring VDEMO_CAPTURE=\"%s\"\n", value);
+    if (parseFrames(value, &captures))
+      settings.captures = std::move(captures);
+    else
+      std::fprintf(stderr, "vdemo: ignoring VDEMO_CAPTURE=\"%s\"\n", value);
   }
-  if (const char* value = std::getenv("VDEMO_CAPTURE_DIR"); value && *value) settings.captureDirectory = value;
+  if (const char* value = std::getenv("VDEMO_CAPTURE_DIR"); value && *value)
+    settings.captureDirectory = value;
   return settings;
 }
 
@@ -399,8 +419,11 @@ void monitorGraphicsMode(const DisplayedImage& image) {
       state.wantWindow = false;
       // Said once: a program may set a graphics mode more than once.
       if (!state.toldHeadless)
-        std::fprintf(stderr, "vdemo: %s: the show runs to its end without a picture (a few minutes); Escape ends it sooner\n",
-                     backend == MonitorBackend::window ? "no window can be opened" : "no display found");
+        std::fprintf(
+            stderr,
+            "vdemo: %s: the show runs to its end without a picture (a few minutes); Escape ends it "
+            "sooner\n",
+            backend == MonitorBackend::window ? "no window can be opened" : "no display found");
       state.toldHeadless = true;
       stopThreadIfIdle(state, lock);
     }
@@ -455,7 +478,9 @@ void monitorTextMode() {
   stopThreadIfIdle(state, lock);
 }
 
-int monitorRefreshMilliHertz() { return monitor().refreshMilliHertz.load(std::memory_order_relaxed); }
+int monitorRefreshMilliHertz() {
+  return monitor().refreshMilliHertz.load(std::memory_order_relaxed);
+}
 
 int monitorAddRetraceListener(RetraceListener listener, void* context) {
   Monitor& state = monitor();

@@ -12,10 +12,12 @@ namespace pc {
 namespace {
 
 void putBig32(std::vector<unsigned char>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-void putChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+void putChunk(std::vector<unsigned char>& out, const char* type,
+              const std::vector<unsigned char>& data) {
   putBig32(out, static_cast<std::uint32_t>(data.size()));
   std::size_t typeAt = out.size();
   out.insert(out.end(), type, type + 4);
@@ -33,7 +35,8 @@ int pngWrite(const char* path, int width, int height, const std::uint32_t* pixel
   std::vector<unsigned char> raw(static_cast<std::size_t>(height) * rowBytes);
   for (int y = 0; y < height; ++y) {
     unsigned char* out = raw.data() + static_cast<std::size_t>(y) * rowBytes;
-    const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    const std::uint32_t* row =
+        pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     *out++ = 0;
     for (int x = 0; x < width; ++x) {
       *out++ = static_cast<unsigned char>(row[x] >> 16);
@@ -43,14 +46,16 @@ int pngWrite(const char* path, int width, int height, const std::uint32_t* pixel
   }
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<unsigned char> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()),
+                Z_BEST_SPEED) != Z_OK)
     return ENOMEM;
   packed.resize(packedSize);
 
   std::vector<unsigned char> header;
   putBig32(header, static_cast<std::uint32_t>(width));
   putBig32(header, static_cast<std::uint32_t>(height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+  header.insert(header.end(),
+                {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
 
   std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   putChunk(file, "IHDR", header);
@@ -65,9 +70,12 @@ int pngWrite(const char* path, int width, int height, const std::uint32_t* pixel
   int error = 0;
   for (std::size_t done = 0; done < file.size() && error == 0;) {
     ssize_t put = ::write(out, file.data() + done, file.size() - done);
-    if (put > 0) done += static_cast<std::size_t>(put);
-    else if (put == 0) error = EIO;
-    else if (errno != EINTR) error = errno;
+    if (put > 0)
+      done += static_cast<std::size_t>(put);
+    else if (put == 0)
+      error = EIO;
+    else if (errno != EINTR)
+      error = errno;
   }
   // A full disk may only show at close (network file systems).
   if (::close(out) != 0 && error == 0 && errno != EINTR) error = errno;

@@ -28,9 +28,12 @@ void notify(unsigned port, bool write) {
 unsigned inp(unsigned port) {
   notify(port, false);
   switch (port) {
-    case TIMER_CHANNEL_0: return timerChipReadCount();
-    case KEYBOARD_DATA: return keyboardReadData();
-    default: return 0xFF;
+    case TIMER_CHANNEL_0:
+      return timerChipReadCount();
+    case KEYBOARD_DATA:
+      return keyboardReadData();
+    default:
+      return 0xFF;
   }
 }
 
@@ -42,9 +45,14 @@ void outp(unsigned port, unsigned value) {
       // Only the non-specific end of interrupt is modelled, and only IRQ 1 is ever in service.
       if (value == END_OF_INTERRUPT) keyboardEndOfInterrupt();
       break;
-    case TIMER_CHANNEL_0: timerChipWriteCount(static_cast<std::uint8_t>(value)); break;
-    case TIMER_MODE: timerChipWriteMode(static_cast<std::uint8_t>(value)); break;
-    default: break;
+    case TIMER_CHANNEL_0:
+      timerChipWriteCount(static_cast<std::uint8_t>(value));
+      break;
+    case TIMER_MODE:
+      timerChipWriteMode(static_cast<std::uint8_t>(value));
+      break;
+    default:
+      break;
   }
 }
 

@@ -123,7 +123,11 @@ struct Alias {
   const char* alias;
   const char* name;
 };
-constexpr Alias ALIASES[] = {{"esc", "escape"}, {"return", "enter"}, {"ctrl", "lctrl"}, {"shift", "lshift"}, {"alt", "lalt"}};
+constexpr Alias ALIASES[] = {{"esc", "escape"},
+                             {"return", "enter"},
+                             {"ctrl", "lctrl"},
+                             {"shift", "lshift"},
+                             {"alt", "lalt"}};
 
 bool sameName(std::string_view given, std::string_view name) {
   if (given.size() != name.size()) return false;

@@ -10,11 +10,11 @@
 namespace pc {
 
 struct Key {
-  const char* name;     // lower case, as the key script names it
-  int usage;            // USB HID usage on the keyboard page, 0 when the key has none
-  std::uint8_t code;    // make code
-  bool extended;        // sent after 0xE0
-  char character;       // what a terminal sends for it, 0 when nothing
+  const char* name;   // lower case, as the key script names it
+  int usage;          // USB HID usage on the keyboard page, 0 when the key has none
+  std::uint8_t code;  // make code
+  bool extended;      // sent after 0xE0
+  char character;     // what a terminal sends for it, 0 when nothing
 };
 
 using ScanCodes = std::vector<std::uint8_t>;

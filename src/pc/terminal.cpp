@@ -16,8 +16,9 @@ namespace pc {
 namespace {
 
 // Every signal whose default action ends the program.
-constexpr int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGSEGV, SIGPIPE,
-                                 SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+constexpr int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGSEGV, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
 // What the terminal is in. `stopping`: Ctrl+Z arrived while the terminal was raw; it is back in
 // its own settings and the program is about to stop, so nothing may make it raw again yet.
@@ -91,7 +92,8 @@ void restoreAtExit() {
 }
 
 bool isFault(int signal, const siginfo_t* info) {
-  bool synchronous = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL || signal == SIGTRAP;
+  bool synchronous = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE ||
+                     signal == SIGILL || signal == SIGTRAP;
   return synchronous && info->si_code > 0;
 }
 
@@ -122,7 +124,8 @@ struct sigaction handlerAction(void (*handler)(int, siginfo_t*, void*)) {
 void onStopSignal(int, siginfo_t*, void*) {
   int error = errno;
   stopNow();
-  struct sigaction stop {}, ours;
+  struct sigaction stop {
+  }, ours;
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(SIGTSTP, &stop, &ours);
@@ -143,7 +146,8 @@ void onContinue(int signal, siginfo_t* info, void* context) {
   int error = errno;
   resumeNow();
   errno = error;
-  if (previousContinue.sa_flags & SA_SIGINFO) previousContinue.sa_sigaction(signal, info, context);
+  if (previousContinue.sa_flags & SA_SIGINFO)
+    previousContinue.sa_sigaction(signal, info, context);
   else if (previousContinue.sa_handler != SIG_DFL && previousContinue.sa_handler != SIG_IGN)
     previousContinue.sa_handler(signal);
 }
@@ -175,7 +179,8 @@ void coverExitsLocked() {
 
 bool terminalEnterRaw(int fd) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (state.load(std::memory_order_relaxed) != OFF) return savedFd.load(std::memory_order_relaxed) == fd;
+  if (state.load(std::memory_order_relaxed) != OFF)
+    return savedFd.load(std::memory_order_relaxed) == fd;
   if (!isatty(fd)) return false;
   // Not the foreground group of our own terminal: its input belongs to someone else.
   if (!inForeground(fd)) return false;

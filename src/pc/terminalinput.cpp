@@ -19,33 +19,65 @@ constexpr unsigned char ESC = 0x1B;
 
 const Key* keyOfTilde(int number) {
   switch (number) {
-    case 1: case 7: return keyByName("home");
-    case 2: return keyByName("insert");
-    case 3: return keyByName("delete");
-    case 4: case 8: return keyByName("end");
-    case 5: return keyByName("pageup");
-    case 6: return keyByName("pagedown");
-    case 11: case 12: case 13: case 14: case 15: return keyByName(std::string("f") + std::to_string(number - 10));
-    case 17: case 18: case 19: case 20: case 21: return keyByName(std::string("f") + std::to_string(number - 11));
-    case 23: return keyByName("f11");
-    case 24: return keyByName("f12");
-    default: return nullptr;
+    case 1:
+    case 7:
+      return keyByName("home");
+    case 2:
+      return keyByName("insert");
+    case 3:
+      return keyByName("delete");
+    case 4:
+    case 8:
+      return keyByName("end");
+    case 5:
+      return keyByName("pageup");
+    case 6:
+      return keyByName("pagedown");
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return keyByName(std::string("f") + std::to_string(number - 10));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return keyByName(std::string("f") + std::to_string(number - 11));
+    case 23:
+      return keyByName("f11");
+    case 24:
+      return keyByName("f12");
+    default:
+      return nullptr;
   }
 }
 
 const Key* keyOfFinal(unsigned char final) {
   switch (final) {
-    case 'A': return keyByName("up");
-    case 'B': return keyByName("down");
-    case 'C': return keyByName("right");
-    case 'D': return keyByName("left");
-    case 'H': return keyByName("home");
-    case 'F': return keyByName("end");
-    case 'P': return keyByName("f1");
-    case 'Q': return keyByName("f2");
-    case 'R': return keyByName("f3");
-    case 'S': return keyByName("f4");
-    default: return nullptr;
+    case 'A':
+      return keyByName("up");
+    case 'B':
+      return keyByName("down");
+    case 'C':
+      return keyByName("right");
+    case 'D':
+      return keyByName("left");
+    case 'H':
+      return keyByName("home");
+    case 'F':
+      return keyByName("end");
+    case 'P':
+      return keyByName("f1");
+    case 'Q':
+      return keyByName("f2");
+    case 'R':
+      return keyByName("f3");
+    case 'S':
+      return keyByName("f4");
+    default:
+      return nullptr;
   }
 }
 
@@ -83,7 +115,8 @@ void TerminalDecoder::feed(unsigned char byte, std::vector<const Key*>* keys) {
 
 void TerminalDecoder::finishSequence(unsigned char final, std::vector<const Key*>* keys) {
   // Modifiers ("1;5A" is Ctrl+Up) are not sent on: the key alone is.
-  const Key* key = final == '~' && introducer_ == '[' ? keyOfTilde(std::atoi(parameters_.c_str())) : keyOfFinal(final);
+  const Key* key = final == '~' && introducer_ == '[' ? keyOfTilde(std::atoi(parameters_.c_str()))
+                                                      : keyOfFinal(final);
   if (key) keys->push_back(key);
 }
 
@@ -126,7 +159,9 @@ void run(int wake, bool raw, TerminalKeyListener listener, void* context) {
     }
     // In the background a read of the terminal would stop the program.
     sources[0].events = paused ? 0 : POLLIN;
-    int timeout = paused ? RESUME_POLL_MS : decoder.waiting() ? static_cast<int>(ESCAPE_LOOK_AHEAD * 1000) : -1;
+    int timeout = paused              ? RESUME_POLL_MS
+                  : decoder.waiting() ? static_cast<int>(ESCAPE_LOOK_AHEAD * 1000)
+                                      : -1;
     int ready = poll(sources, 2, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;

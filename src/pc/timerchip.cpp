@@ -19,12 +19,12 @@ struct Channel {
   int access = ACCESS_LOW_HIGH;
   std::uint32_t reload = 65536;
   bool counting = true;
-  double start = 0.0;            // clock seconds at which the reload was loaded
+  double start = 0.0;               // clock seconds at which the reload was loaded
   std::uint32_t periodsBefore = 0;  // periods completed before `start`
-  std::uint16_t heldCount = 0;   // the count while stopped between a mode and a new reload
-  bool writeHigh = false;        // the next count byte written is the high one
+  std::uint16_t heldCount = 0;      // the count while stopped between a mode and a new reload
+  bool writeHigh = false;           // the next count byte written is the high one
   std::uint8_t lowWritten = 0;
-  bool readHigh = false;         // the next count byte read is the high one
+  bool readHigh = false;  // the next count byte read is the high one
   bool latched = false;
   std::uint16_t latch = 0;
 };
@@ -85,8 +85,12 @@ void timerChipWriteCount(std::uint8_t value) {
   Channel& state = channel();
   std::lock_guard<std::mutex> lock(state.mutex);
   switch (state.access) {
-    case ACCESS_LOW: loadLocked(state, value); break;
-    case ACCESS_HIGH: loadLocked(state, std::uint32_t{value} << 8); break;
+    case ACCESS_LOW:
+      loadLocked(state, value);
+      break;
+    case ACCESS_HIGH:
+      loadLocked(state, std::uint32_t{value} << 8);
+      break;
     default:
       if (!state.writeHigh) {
         state.lowWritten = value;

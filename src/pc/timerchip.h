@@ -15,7 +15,7 @@ namespace pc {
 
 constexpr double TIMER_HZ = 1193182.0;
 
-void timerChipWriteMode(std::uint8_t value);  // port 0x43
+void timerChipWriteMode(std::uint8_t value);   // port 0x43
 void timerChipWriteCount(std::uint8_t value);  // port 0x40
 std::uint8_t timerChipReadCount();             // port 0x40
 // Periods completed since the clock started, across every reload: the BIOS tick count.

@@ -45,7 +45,8 @@ unsigned char mmio[VBE_MMIO_SIZE];
 // memory faults.
 unsigned char* aperture() {
   static unsigned char* base = [] {
-    void* reserved = mmap(nullptr, VBE_MAX_MEMORY, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* reserved = mmap(nullptr, VBE_MAX_MEMORY, PROT_NONE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED) {
       std::perror("vbecard: cannot reserve the frame buffer aperture");
       std::abort();
@@ -84,17 +85,23 @@ bool validMode(const VbeModeSpec& mode) {
   int fields = mode.redSize + mode.greenSize + mode.blueSize;
   if (mode.redSize < 0 || mode.greenSize < 0 || mode.blueSize < 0) return false;
   switch (mode.bitsPerPixel) {
-    case 8: return fields == 0;
-    case 15: return fields == 15;
-    case 16: return fields == 15 || fields == 16;
+    case 8:
+      return fields == 0;
+    case 15:
+      return fields == 15;
+    case 16:
+      return fields == 15 || fields == 16;
     case 24:
-    case 32: return fields == 24 && mode.redSize == 8 && mode.greenSize == 8 && mode.blueSize == 8;
-    default: return false;
+    case 32:
+      return fields == 24 && mode.redSize == 8 && mode.greenSize == 8 && mode.blueSize == 8;
+    default:
+      return false;
   }
 }
 
 bool validSpec(const VbeCardSpec& spec) {
-  if (spec.memoryBytes == 0 || spec.memoryBytes % 0x10000 || spec.memoryBytes > VBE_MAX_MEMORY) return false;
+  if (spec.memoryBytes == 0 || spec.memoryBytes % 0x10000 || spec.memoryBytes > VBE_MAX_MEMORY)
+    return false;
   if (spec.modes.size() > VBE_MAX_MODES) return false;
   for (std::size_t i = 0; i < spec.modes.size(); ++i) {
     if (!validMode(spec.modes[i])) return false;
@@ -105,8 +112,13 @@ bool validSpec(const VbeCardSpec& spec) {
 }
 
 PixelFormat formatOf(const VbeModeSpec& mode) {
-  return {mode.bitsPerPixel, mode.redSize, mode.blueSize + mode.greenSize, mode.greenSize, mode.blueSize,
-          mode.blueSize, 0};
+  return {mode.bitsPerPixel,
+          mode.redSize,
+          mode.blueSize + mode.greenSize,
+          mode.greenSize,
+          mode.blueSize,
+          mode.blueSize,
+          0};
 }
 
 void fillModeInfo(const VbeModeSpec& mode, std::uint32_t memory, unsigned char* info) {
@@ -116,8 +128,8 @@ void fillModeInfo(const VbeModeSpec& mode, std::uint32_t memory, unsigned char* 
   if (fits) attributes |= 0x01;
   if (mode.linear) attributes |= 0x80;
   put16(info + 0, attributes);
-  info[2] = 0x07;                // window A: exists, readable, writable
-  put16(info + 4, 64);           // granularity and size in KB
+  info[2] = 0x07;       // window A: exists, readable, writable
+  put16(info + 4, 64);  // granularity and size in KB
   put16(info + 6, 64);
   put16(info + 8, 0xA000);
   put16(info + 16, static_cast<std::uint32_t>(pitch(mode)));
@@ -203,8 +215,12 @@ const VbeModeSpec* findMode(const Card& card, int number) {
 
 DisplayedImage imageOf(const Card& card) {
   const VbeModeSpec& mode = *card.modeSpec;
-  return {aperture() + card.displayStart, static_cast<long>(card.spec.memoryBytes - card.displayStart),
-          mode.width, mode.height, pitch(mode), formatOf(mode)};
+  return {aperture() + card.displayStart,
+          static_cast<long>(card.spec.memoryBytes - card.displayStart),
+          mode.width,
+          mode.height,
+          pitch(mode),
+          formatOf(mode)};
 }
 
 void enterTextMode(Card& card) {
@@ -220,7 +236,8 @@ void install(Card& card, const VbeCardSpec& spec) {
   enterTextMode(card);
   unsigned char* memory = aperture();
   // Dropping the pages gives zeroed memory on the next touch, without writing all of it now.
-  if (mprotect(memory, VBE_MAX_MEMORY, PROT_NONE) != 0 || madvise(memory, VBE_MAX_MEMORY, MADV_DONTNEED) != 0 ||
+  if (mprotect(memory, VBE_MAX_MEMORY, PROT_NONE) != 0 ||
+      madvise(memory, VBE_MAX_MEMORY, MADV_DONTNEED) != 0 ||
       mprotect(memory, spec.memoryBytes, PROT_READ | PROT_WRITE) != 0) {
     std::perror("vbecard: cannot set up video memory");
     std::abort();
@@ -240,11 +257,15 @@ Card& card() {
   return *installed;
 }
 
-void setAX(RealModeRegisters* registers, std::uint16_t ax) { registers->eax = (registers->eax & 0xFFFF0000u) | ax; }
+void setAX(RealModeRegisters* registers, std::uint16_t ax) {
+  registers->eax = (registers->eax & 0xFFFF0000u) | ax;
+}
 
 std::uint16_t controllerInfo(Card& card, RealModeRegisters* registers) {
   unsigned char* block = realModePointer(registers->es, static_cast<std::uint16_t>(registers->edi));
-  if (!block || conventionalPointer(registers->es * 16u + (registers->edi & 0xFFFF) + 511) == nullptr) return VBE_FAILED;
+  if (!block ||
+      conventionalPointer(registers->es * 16u + (registers->edi & 0xFFFF) + 511) == nullptr)
+    return VBE_FAILED;
   bool vbe2 = std::memcmp(block, "VBE2", 4) == 0;
   std::memset(block, 0, vbe2 ? 512 : 256);
   std::memcpy(block, "VESA", 4);
@@ -262,7 +283,8 @@ std::uint16_t controllerInfo(Card& card, RealModeRegisters* registers) {
 std::uint16_t modeInfo(Card& card, RealModeRegisters* registers) {
   const VbeModeSpec* mode = findMode(card, static_cast<int>(registers->ecx & 0x3FFF));
   unsigned char* block = realModePointer(registers->es, static_cast<std::uint16_t>(registers->edi));
-  if (!mode || !block || conventionalPointer(registers->es * 16u + (registers->edi & 0xFFFF) + 255) == nullptr)
+  if (!mode || !block ||
+      conventionalPointer(registers->es * 16u + (registers->edi & 0xFFFF) + 255) == nullptr)
     return VBE_FAILED;
   fillModeInfo(*mode, card.spec.memoryBytes, block);
   return VBE_OK;
@@ -278,7 +300,8 @@ std::uint16_t setMode(Card& card, RealModeRegisters* registers) {
     return VBE_OK;
   }
   const VbeModeSpec* mode = findMode(card, number);
-  if (!mode || pageBytes(*mode) > card.spec.memoryBytes || (linear && !mode->linear)) return VBE_FAILED;
+  if (!mode || pageBytes(*mode) > card.spec.memoryBytes || (linear && !mode->linear))
+    return VBE_FAILED;
   if (!keepMemory) std::memset(aperture(), 0, card.spec.memoryBytes);
   card.mode = number;
   card.modeSpec = mode;
@@ -310,7 +333,8 @@ std::uint16_t displayStart(Card& card, RealModeRegisters* registers) {
     }
     case 0x01:
       registers->ebx &= 0xFFFF00FFu;
-      registers->ecx = (registers->ecx & 0xFFFF0000u) | (card.displayStart % rowBytes) / static_cast<std::uint32_t>(bytes);
+      registers->ecx = (registers->ecx & 0xFFFF0000u) |
+                       (card.displayStart % rowBytes) / static_cast<std::uint32_t>(bytes);
       registers->edx = (registers->edx & 0xFFFF0000u) | card.displayStart / rowBytes;
       return VBE_OK;
     default:
@@ -332,7 +356,8 @@ std::uint16_t pmDisplayStart(Card& card, RealModeRegisters* registers) {
   if (card.spec.pmInterface == VbePMInterface::portsAndMemory) {
     std::uintptr_t base = 0;
     std::uint32_t limit = 0;
-    if (dpmiGetSelectorBase(registers->es, &base) != 0 || dpmiGetSelectorLimit(registers->es, &limit) != 0 ||
+    if (dpmiGetSelectorBase(registers->es, &base) != 0 ||
+        dpmiGetSelectorLimit(registers->es, &limit) != 0 ||
         base != reinterpret_cast<std::uintptr_t>(mmio) || limit < VBE_MMIO_SIZE - 1)
       return VBE_FAILED;
   }
@@ -358,20 +383,27 @@ bool parseMode(std::string entry, VbeModeSpec* mode) {
   bool banked = false;
   for (std::size_t slash; (slash = entry.rfind('/')) != std::string::npos; entry.erase(slash)) {
     std::string flag = entry.substr(slash + 1);
-    if (flag == "555") fields555 = true;
-    else if (flag == "banked") banked = true;
-    else return false;
+    if (flag == "555")
+      fields555 = true;
+    else if (flag == "banked")
+      banked = true;
+    else
+      return false;
   }
   std::size_t equals = entry.find('=');
   std::size_t x1 = entry.find('x', equals == std::string::npos ? 0 : equals);
   std::size_t x2 = x1 == std::string::npos ? x1 : entry.find('x', x1 + 1);
   long number, width, height, bits;
   if (equals == std::string::npos || x1 == std::string::npos || x2 == std::string::npos ||
-      !parseNumber(entry.substr(0, equals), 0, &number) || !parseNumber(entry.substr(equals + 1, x1 - equals - 1), 10, &width) ||
-      !parseNumber(entry.substr(x1 + 1, x2 - x1 - 1), 10, &height) || !parseNumber(entry.substr(x2 + 1), 10, &bits))
+      !parseNumber(entry.substr(0, equals), 0, &number) ||
+      !parseNumber(entry.substr(equals + 1, x1 - equals - 1), 10, &width) ||
+      !parseNumber(entry.substr(x1 + 1, x2 - x1 - 1), 10, &height) ||
+      !parseNumber(entry.substr(x2 + 1), 10, &bits))
     return false;
-  if (number < 0 || number > 0x3FFF || width < 1 || width > 4096 || height < 1 || height > 4096) return false;
-  *mode = vbeMode(static_cast<int>(number), static_cast<int>(width), static_cast<int>(height), static_cast<int>(bits), !banked);
+  if (number < 0 || number > 0x3FFF || width < 1 || width > 4096 || height < 1 || height > 4096)
+    return false;
+  *mode = vbeMode(static_cast<int>(number), static_cast<int>(width), static_cast<int>(height),
+                  static_cast<int>(bits), !banked);
   if (fields555) {
     if (bits != 16) return false;
     mode->greenSize = 5;
@@ -399,14 +431,17 @@ VbeModeSpec vbeMode(int number, int width, int height, int bitsPerPixel, bool li
 VbeCardSpec vbeDefaultCard() {
   VbeCardSpec spec{4u << 20, {}, VbePMInterface::ports};
   spec.modes = {
-      vbeMode(0x100, 640, 400, 8, false), vbeMode(0x101, 640, 480, 8), vbeMode(0x103, 800, 600, 8),
-      vbeMode(0x105, 1024, 768, 8),       vbeMode(0x10D, 320, 200, 15), vbeMode(0x10E, 320, 200, 16),
-      vbeMode(0x10F, 320, 200, 24),       vbeMode(0x110, 640, 480, 15), vbeMode(0x111, 640, 480, 16),
-      vbeMode(0x112, 640, 480, 24),       vbeMode(0x113, 800, 600, 15), vbeMode(0x114, 800, 600, 16),
-      vbeMode(0x115, 800, 600, 24),       vbeMode(0x116, 1024, 768, 15), vbeMode(0x117, 1024, 768, 16),
-      vbeMode(0x118, 1024, 768, 24),      vbeMode(0x120, 320, 200, 32), vbeMode(0x121, 640, 480, 32),
-      vbeMode(0x160, 320, 240, 15),       vbeMode(0x161, 320, 240, 16), vbeMode(0x162, 320, 240, 24),
-      vbeMode(0x163, 320, 240, 32),
+      vbeMode(0x100, 640, 400, 8, false), vbeMode(0x101, 640, 480, 8),
+      vbeMode(0x103, 800, 600, 8),        vbeMode(0x105, 1024, 768, 8),
+      vbeMode(0x10D, 320, 200, 15),       vbeMode(0x10E, 320, 200, 16),
+      vbeMode(0x10F, 320, 200, 24),       vbeMode(0x110, 640, 480, 15),
+      vbeMode(0x111, 640, 480, 16),       vbeMode(0x112, 640, 480, 24),
+      vbeMode(0x113, 800, 600, 15),       vbeMode(0x114, 800, 600, 16),
+      vbeMode(0x115, 800, 600, 24),       vbeMode(0x116, 1024, 768, 15),
+      vbeMode(0x117, 1024, 768, 16),      vbeMode(0x118, 1024, 768, 24),
+      vbeMode(0x120, 320, 200, 32),       vbeMode(0x121, 640, 480, 32),
+      vbeMode(0x160, 320, 240, 15),       vbeMode(0x161, 320, 240, 16),
+      vbeMode(0x162, 320, 240, 24),       vbeMode(0x163, 320, 240, 32),
   };
   return spec;
 }
@@ -435,16 +470,23 @@ VbeCardSpec vbeCardFromEnvironment() {
     }
     VbeCardSpec candidate = spec;
     candidate.modes = modes;
-    if (good && validSpec(candidate)) spec.modes = modes;
-    else settingError("VDEMO_VBE_MODES", value);
+    if (good && validSpec(candidate))
+      spec.modes = modes;
+    else
+      settingError("VDEMO_VBE_MODES", value);
   }
   if (const char* value = std::getenv("VDEMO_VBE_PM")) {
     std::string kind = value;
-    if (kind == "absent") spec.pmInterface = VbePMInterface::absent;
-    else if (kind == "nolist") spec.pmInterface = VbePMInterface::noPortList;
-    else if (kind == "ports") spec.pmInterface = VbePMInterface::ports;
-    else if (kind == "memory") spec.pmInterface = VbePMInterface::portsAndMemory;
-    else settingError("VDEMO_VBE_PM", value);
+    if (kind == "absent")
+      spec.pmInterface = VbePMInterface::absent;
+    else if (kind == "nolist")
+      spec.pmInterface = VbePMInterface::noPortList;
+    else if (kind == "ports")
+      spec.pmInterface = VbePMInterface::ports;
+    else if (kind == "memory")
+      spec.pmInterface = VbePMInterface::portsAndMemory;
+    else
+      settingError("VDEMO_VBE_PM", value);
   }
   return spec;
 }
@@ -463,12 +505,23 @@ void vbeBiosCall(RealModeRegisters* registers) {
     return;
   }
   switch (ax) {
-    case 0x4F00: setAX(registers, controllerInfo(installed, registers)); break;
-    case 0x4F01: setAX(registers, modeInfo(installed, registers)); break;
-    case 0x4F02: setAX(registers, setMode(installed, registers)); break;
-    case 0x4F07: setAX(registers, displayStart(installed, registers)); break;
-    case 0x4F0A: setAX(registers, pmInterface(installed, registers)); break;
-    default: break;  // a function this BIOS lacks leaves AX as it was, so AL is not 4Fh
+    case 0x4F00:
+      setAX(registers, controllerInfo(installed, registers));
+      break;
+    case 0x4F01:
+      setAX(registers, modeInfo(installed, registers));
+      break;
+    case 0x4F02:
+      setAX(registers, setMode(installed, registers));
+      break;
+    case 0x4F07:
+      setAX(registers, displayStart(installed, registers));
+      break;
+    case 0x4F0A:
+      setAX(registers, pmInterface(installed, registers));
+      break;
+    default:
+      break;  // a function this BIOS lacks leaves AX as it was, so AL is not 4Fh
   }
 }
 

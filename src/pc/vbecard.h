@@ -12,11 +12,11 @@
 namespace pc {
 
 struct VbeModeSpec {
-  int number;        // VBE mode number, 100h to 3FFFh
+  int number;  // VBE mode number, 100h to 3FFFh
   int width, height;
-  int bitsPerPixel;  // 8, 15, 16, 24 or 32
+  int bitsPerPixel;                  // 8, 15, 16, 24 or 32
   int redSize, greenSize, blueSize;  // field sizes of a direct-colour mode, 0 for 8 bits
-  bool linear;       // a linear frame buffer is offered
+  bool linear;                       // a linear frame buffer is offered
 };
 
 // A mode with the usual fields for its depth: 15 is 5:5:5, 16 is 5:6:5, 24 and 32 are 8:8:8.
@@ -58,10 +58,10 @@ bool vbeProtectedModeCall(const void* entry, RealModeRegisters* registers);
 unsigned char* vbePhysicalToHost(std::uint32_t physical, std::uint32_t size);
 
 struct VbeCardStatus {
-  int mode;                   // 3 in text mode, else the VBE mode number
-  bool linear;                // the mode was set with the linear frame buffer
-  std::uint32_t displayStart; // byte offset of the displayed page in video memory
-  long displayStartChanges;   // display-start calls since the card was installed
+  int mode;                    // 3 in text mode, else the VBE mode number
+  bool linear;                 // the mode was set with the linear frame buffer
+  std::uint32_t displayStart;  // byte offset of the displayed page in video memory
+  long displayStartChanges;    // display-start calls since the card was installed
 };
 VbeCardStatus vbeCardStatus();
 

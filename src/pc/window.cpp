@@ -46,9 +46,10 @@ bool Window::open(int width, int height) {
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
     scale = std::max(1, std::min(desktop.w * 3 / 4 / width, desktop.h * 3 / 4 / height));
-  parts_->window = SDL_CreateWindow("vdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                                    height * scale, SDL_WINDOW_RESIZABLE);
-  if (parts_->window) parts_->renderer = SDL_CreateRenderer(parts_->window, -1, SDL_RENDERER_SOFTWARE);
+  parts_->window = SDL_CreateWindow("vdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width * scale, height * scale, SDL_WINDOW_RESIZABLE);
+  if (parts_->window)
+    parts_->renderer = SDL_CreateRenderer(parts_->window, -1, SDL_RENDERER_SOFTWARE);
   if (!parts_->renderer) {
     std::fprintf(stderr, "vdemo: no window: %s\n", SDL_GetError());
     close();
@@ -79,8 +80,8 @@ void Window::show(const std::uint32_t* pixels, int width, int height, Contents* 
   if (!isOpen()) return;
   if (!parts_->texture || parts_->textureWidth != width || parts_->textureHeight != height) {
     if (parts_->texture) SDL_DestroyTexture(parts_->texture);
-    parts_->texture =
-        SDL_CreateTexture(parts_->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    parts_->texture = SDL_CreateTexture(parts_->renderer, SDL_PIXELFORMAT_RGB888,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
     parts_->textureWidth = width;
     parts_->textureHeight = height;
   }
@@ -104,9 +105,10 @@ void Window::show(const std::uint32_t* pixels, int width, int height, Contents* 
   if (contents) {
     contents->width = outputWidth;
     contents->height = outputHeight;
-    contents->pixels.assign(static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight), 0);
-    if (SDL_RenderReadPixels(parts_->renderer, nullptr, SDL_PIXELFORMAT_RGB888, contents->pixels.data(),
-                             outputWidth * 4) != 0)
+    contents->pixels.assign(
+        static_cast<std::size_t>(outputWidth) * static_cast<std::size_t>(outputHeight), 0);
+    if (SDL_RenderReadPixels(parts_->renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                             contents->pixels.data(), outputWidth * 4) != 0)
       contents->pixels.clear();
   }
   SDL_RenderPresent(parts_->renderer);
@@ -120,7 +122,8 @@ bool Window::pumpEvents(KeyListener listener, void* context) {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (listener)
-          listener({static_cast<int>(event.key.keysym.scancode), event.type == SDL_KEYDOWN, event.key.repeat != 0},
+          listener({static_cast<int>(event.key.keysym.scancode), event.type == SDL_KEYDOWN,
+                    event.key.repeat != 0},
                    context);
         break;
       case SDL_QUIT:
@@ -128,7 +131,8 @@ bool Window::pumpEvents(KeyListener listener, void* context) {
         if (listener) listener({USAGE_ESCAPE, true, false}, context);
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw = true;
         break;
       default:

@@ -31,11 +31,14 @@ int bytesFor(int depth) {
 }
 
 // Null for no bytes, or when memory cannot be had.
-unsigned char* allocatePixels(std::size_t bytes) { return bytes ? new (std::nothrow) unsigned char[bytes]() : nullptr; }
+unsigned char* allocatePixels(std::size_t bytes) {
+  return bytes ? new (std::nothrow) unsigned char[bytes]() : nullptr;
+}
 
 void wordsToPalette(const std::uint32_t* words, CPalette& palette) {
   for (int i = 0; i < 256; ++i) {
-    palette.entries[i].set(words[i] >> 16 & 0xFF, words[i] >> 8 & 0xFF, words[i] & 0xFF, words[i] >> 24);
+    palette.entries[i].set(words[i] >> 16 & 0xFF, words[i] >> 8 & 0xFF, words[i] & 0xFF,
+                           words[i] >> 24);
   }
 }
 
@@ -56,7 +59,10 @@ CColor& CPalette::getColor(int index) {
 }
 
 CBitmap::CBitmap(int width, int height, int bitsPerPixel, const void* pixels, const void* palette)
-    : width(width), height(height), bitsPerPixel(bitsPerPixel), bytesPerPixel(bytesFor(bitsPerPixel)) {
+    : width(width),
+      height(height),
+      bitsPerPixel(bitsPerPixel),
+      bytesPerPixel(bytesFor(bitsPerPixel)) {
   // Sizes are refused whose 32-bit form, the deepest a picture converts to, an int could not count.
   long long count = width > 0 && height > 0 ? static_cast<long long>(width) * height : 0;
   std::size_t bytes = static_cast<std::size_t>(count) * bytesPerPixel;
@@ -139,7 +145,8 @@ int CBitmap::setDepth(int depth) {
   auto* words = reinterpret_cast<std::uint32_t*>(pixels);
   auto* halfWords = reinterpret_cast<std::uint16_t*>(converted);
   if (from8) {
-    if (depth == 32) convert8To32(converted, pixels, static_cast<unsigned>(pixelCount), palette.entries);
+    if (depth == 32)
+      convert8To32(converted, pixels, static_cast<unsigned>(pixelCount), palette.entries);
     if (depth == 16) convert8To16(halfWords, pixels, pixelCount, palette.entries);
     if (depth == 15) convert8To15(halfWords, pixels, pixelCount, palette.entries);
   } else if (depth == 16) {
@@ -165,8 +172,8 @@ int CBitmap::setDepth(int depth) {
 int CBitmap::resize(int newWidth, int newHeight) {
   if (newWidth == width && newHeight == height) return 0;
   // The filter needs samples on both sides and a size to scale to; other depths are never prepared.
-  if ((bitsPerPixel != 8 && bitsPerPixel != 32) || pixelCount == 0 || !pixels || newWidth <= 0 || newHeight <= 0 ||
-      static_cast<long long>(newWidth) * newHeight > INT_MAX / 4) {
+  if ((bitsPerPixel != 8 && bitsPerPixel != 32) || pixelCount == 0 || !pixels || newWidth <= 0 ||
+      newHeight <= 0 || static_cast<long long>(newWidth) * newHeight > INT_MAX / 4) {
     return 1;
   }
   int newCount = newWidth * newHeight;
@@ -195,8 +202,8 @@ int CBitmap::resize(int newWidth, int newHeight) {
 
   if (bitsPerPixel == 8) {
     std::unique_ptr<unsigned char[]> indices(allocatePixels(newCount));
-    if (!indices || convert32To8(indices.get(), reinterpret_cast<std::uint32_t*>(result.get()), newCount, paletteWords,
-                                 newWidth, newHeight) != 0) {
+    if (!indices || convert32To8(indices.get(), reinterpret_cast<std::uint32_t*>(result.get()),
+                                 newCount, paletteWords, newWidth, newHeight) != 0) {
       return 1;
     }
     wordsToPalette(paletteWords, palette);
@@ -214,11 +221,13 @@ void CBitmap::blitOpaque(std::uint32_t* target, int x, int y, int targetWidth, i
   drawClipped(target, x, y, targetWidth, targetHeight, false, 0);
 }
 
-void CBitmap::blitKeyed(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight, std::uint32_t key) {
+void CBitmap::blitKeyed(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight,
+                        std::uint32_t key) {
   drawClipped(target, x, y, targetWidth, targetHeight, true, key);
 }
 
-void CBitmap::blit(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight, int key) {
+void CBitmap::blit(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight,
+                   int key) {
   if (key == -1) {
     blitOpaque(target, x, y, targetWidth, targetHeight);
   } else {
@@ -227,8 +236,8 @@ void CBitmap::blit(std::uint32_t* target, int x, int y, int targetWidth, int tar
 }
 
 // The visible part is worked out once; each row is then a plain copy (or keyed copy) of that span.
-void CBitmap::drawClipped(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight, bool keyed,
-                          std::uint32_t key) {
+void CBitmap::drawClipped(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight,
+                          bool keyed, std::uint32_t key) {
   if (bitsPerPixel != 32 || !pixels) return;
   if (x >= targetWidth || y >= targetHeight || x <= -width || y <= -height) return;
   int firstColumn = std::max(0, -x);
@@ -240,7 +249,8 @@ void CBitmap::drawClipped(std::uint32_t* target, int x, int y, int targetWidth, 
   int span = endColumn - firstColumn;
   for (int row = firstRow; row < endRow; ++row) {
     const std::uint32_t* from = source + static_cast<std::ptrdiff_t>(row) * width + firstColumn;
-    std::uint32_t* to = target + static_cast<std::ptrdiff_t>(y + row) * targetWidth + x + firstColumn;
+    std::uint32_t* to =
+        target + static_cast<std::ptrdiff_t>(y + row) * targetWidth + x + firstColumn;
     if (!keyed) {
       std::memcpy(to, from, sizeof(std::uint32_t) * span);
       continue;

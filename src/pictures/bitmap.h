@@ -1,5 +1,5 @@
-// The one picture type: 8-bit (palette indices), 15-, 16- or 32-bit pixels, loaded from JPEG or GIF,
-// converted between depths, rescaled and drawn into a 32-bit frame.
+// The one picture type: 8-bit (palette indices), 15-, 16- or 32-bit pixels, loaded from JPEG or
+// GIF, converted between depths, rescaled and drawn into a 32-bit frame.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,8 @@ class CBitmap {
 
   // 32-bit pictures into a 32-bit target, clipped to it; blitKeyed skips pixels equal to the key.
   void blitOpaque(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight);
-  void blitKeyed(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight, std::uint32_t key);
+  void blitKeyed(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight,
+                 std::uint32_t key);
   // key -1 draws opaque, so 0xFFFFFFFF cannot be a key colour.
   void blit(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight, int key);
 
@@ -69,6 +70,6 @@ class CBitmap {
 
  private:
   void freePixels();
-  void drawClipped(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight, bool keyed,
-                   std::uint32_t key);
+  void drawClipped(std::uint32_t* target, int x, int y, int targetWidth, int targetHeight,
+                   bool keyed, std::uint32_t key);
 };

@@ -30,7 +30,17 @@ enum GifMessage {
 const char* const gifMessages[] = {
     nullptr,
     // 1001 to 1011 are kept free for an input format the system does not read.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     // 1012 and 1014 belong to output the system does not write; nothing raises them.
     "GIF output got confused",
     "Bogus GIF codesize %d",
@@ -65,7 +75,8 @@ int readByteWhole(GifReader* reader) {
   return value;
 }
 
-// A count byte the stream no longer has reads as 0, the terminator; the bytes it counts must be there.
+// A count byte the stream no longer has reads as 0, the terminator; the bytes it counts must be
+// there.
 int readDataBlock(GifReader* reader, unsigned char* buffer) {
   int count = static_cast<int>(reader->input->getByte());
   if (count > 0) readWhole(reader, buffer, count);
@@ -83,7 +94,8 @@ void readColorMap(GifReader* reader, int length) {
   unsigned char table[3 * 256] = {};
   reader->input->read(table, 3 * length);
   for (int i = 0; i < length; ++i) {
-    for (int channel = 0; channel < 3; ++channel) reader->colorMap[channel][i] = table[3 * i + channel];
+    for (int channel = 0; channel < 3; ++channel)
+      reader->colorMap[channel][i] = table[3 * i + channel];
   }
 }
 
@@ -207,7 +219,8 @@ int GifLzwReadByte(GifReader* reader) {
 }
 
 GifReader* GifInitReader(j_decompress_ptr cinfo) {
-  auto* reader = static_cast<GifReader*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, sizeof(GifReader)));
+  auto* reader = static_cast<GifReader*>(
+      (*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, sizeof(GifReader)));
   std::memset(reader, 0, sizeof *reader);
   reader->context = cinfo;
   reader->startInput = GifStartInput;
@@ -220,7 +233,8 @@ void GifStartInput(j_decompress_ptr cinfo, GifReader* reader) {
   for (int channel = 0; channel < 3; ++channel) std::memset(reader->colorMap[channel], 0, 256);
 
   unsigned char header[6];
-  if (!reader->input->readExact(header, 6) || std::memcmp(header, "GIF", 3) != 0) ERREXIT(cinfo, gifNotGif);
+  if (!reader->input->readExact(header, 6) || std::memcmp(header, "GIF", 3) != 0)
+    ERREXIT(cinfo, gifNotGif);
   if (std::memcmp(header + 3, "87a", 3) != 0 && std::memcmp(header + 3, "89a", 3) != 0) {
     TRACEMS3(cinfo, 1, gifBadVersion, header[3], header[4], header[5]);
   }
@@ -259,12 +273,15 @@ void GifStartInput(j_decompress_ptr cinfo, GifReader* reader) {
   }
 
   reader->inputCodeSize = readByteWhole(reader);
-  if (reader->inputCodeSize < 2 || reader->inputCodeSize > 11) ERREXIT1(cinfo, gifCodeSize, reader->inputCodeSize);
+  if (reader->inputCodeSize < 2 || reader->inputCodeSize > 11)
+    ERREXIT1(cinfo, gifCodeSize, reader->inputCodeSize);
 
-  reader->symbolHead =
-      static_cast<UINT16*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes * sizeof(UINT16)));
-  reader->symbolTail = static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes));
-  reader->symbolStack = static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes));
+  reader->symbolHead = static_cast<UINT16*>(
+      (*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes * sizeof(UINT16)));
+  reader->symbolTail =
+      static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes));
+  reader->symbolStack =
+      static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes));
 
   reader->lastByte = 2;
   reader->lastBit = 0;
@@ -288,8 +305,8 @@ void GifStartInput(j_decompress_ptr cinfo, GifReader* reader) {
   reader->getPixelRows = GifGetPixelRows;
   if (width > 0 && height > 0) {
     if (reader->isInterlaced) {
-      reader->interlacedImage = static_cast<JSAMPLE*>(
-          (*cinfo->mem->alloc_large)(common(cinfo), JPOOL_IMAGE, static_cast<std::size_t>(width) * height));
+      reader->interlacedImage = static_cast<JSAMPLE*>((*cinfo->mem->alloc_large)(
+          common(cinfo), JPOOL_IMAGE, static_cast<std::size_t>(width) * height));
       reader->getPixelRows = GifLoadInterlaced;
     }
     reader->buffer = (*cinfo->mem->alloc_sarray)(common(cinfo), JPOOL_IMAGE, width, 1);
@@ -332,7 +349,8 @@ JDIMENSION GifGetInterlacedRow(j_decompress_ptr cinfo, GifReader* reader) {
   } else {
     stored = reader->pass4Offset + row / 2;
   }
-  std::memcpy(reader->buffer[0], reader->interlacedImage + static_cast<std::size_t>(stored) * cinfo->image_width,
+  std::memcpy(reader->buffer[0],
+              reader->interlacedImage + static_cast<std::size_t>(stored) * cinfo->image_width,
               cinfo->image_width);
   ++reader->currentRow;
   return 1;

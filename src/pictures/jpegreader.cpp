@@ -65,8 +65,8 @@ bool pixelsOutOfReach(const jpeg_decompress_struct& cinfo, binfile* file) {
 
 void JpegBinfileSource(j_decompress_ptr cinfo, binfile* file) {
   if (!cinfo->src) {
-    auto* source = static_cast<JpegSource*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegSource)));
+    auto* source = static_cast<JpegSource*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegSource)));
     source->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferSize * sizeof(JOCTET)));
     cinfo->src = &source->pub;
@@ -90,7 +90,8 @@ int ReadJpeg(CBitmap* picture, binfile* file) {
   jpeg_create_decompress(&cinfo);
   JpegBinfileSource(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
-  // Refused before the library allocates for the image (a progressive one takes all its coefficients).
+  // Refused before the library allocates for the image (a progressive one takes all its
+  // coefficients).
   if (pixelsOutOfReach(cinfo, file)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
   cinfo.dct_method = JDCT_IFAST;
   jpeg_start_decompress(&cinfo);

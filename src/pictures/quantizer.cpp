@@ -69,7 +69,9 @@ int cellCentre(int key, int channel) {
 }
 
 SOctNode& node(int level, int index) { return levels[level][index]; }
-std::uint32_t weightAt(int position) { return node(heap[position].level, heap[position].index).weight; }
+std::uint32_t weightAt(int position) {
+  return node(heap[position].level, heap[position].index).weight;
+}
 
 void freeOctree() {
   for (auto& level : levels) level.reset();
@@ -107,8 +109,8 @@ bool buildHistogram(const unsigned char* triplets, std::size_t pixels) {
   if (!heap || !pixelKeys) return false;
   for (std::size_t i = 0; i < pixels; ++i) {
     const unsigned char* pixel = triplets + 3 * i;
-    std::uint16_t key =
-        static_cast<std::uint16_t>(keyTable[0][pixel[0]] + keyTable[1][pixel[1]] + keyTable[2][pixel[2]]);
+    std::uint16_t key = static_cast<std::uint16_t>(keyTable[0][pixel[0]] + keyTable[1][pixel[1]] +
+                                                   keyTable[2][pixel[2]]);
     pixelKeys[i] = key;
     ++node(kLeafLevel, key).count;
   }
@@ -124,7 +126,8 @@ bool buildHistogram(const unsigned char* triplets, std::size_t pixels) {
     for (int level = kLeafLevel - 1; level >= 0; --level) {
       SOctNode& ancestor = node(level, key >> 3 * (kLeafLevel - level));
       ancestor.weight += pixelsHere;
-      ancestor.childMask |= static_cast<unsigned char>(1 << (key >> 3 * (kLeafLevel - level - 1) & 7));
+      ancestor.childMask |=
+          static_cast<unsigned char>(1 << (key >> 3 * (kLeafLevel - level - 1) & 7));
     }
   }
   for (int position = heapSize; position >= 1; --position) heapSiftDown(position);
@@ -162,7 +165,8 @@ void buildPalette(int level, int index) {
   if (here.count == 0) return;
   here.paletteIndex = static_cast<unsigned char>(colorCount);
   for (int channel = 0; channel < 3; ++channel) {
-    paletteChannel[channel][colorCount] = static_cast<unsigned char>((here.sum[channel] + here.count / 2) / here.count);
+    paletteChannel[channel][colorCount] =
+        static_cast<unsigned char>((here.sum[channel] + here.count / 2) / here.count);
   }
   ++colorCount;
 }
@@ -175,7 +179,8 @@ int distanceTo(int entry, const int query[3]) {
 void searchSubtree(int level, int index, const int query[3], unsigned& best, int& bestIndex) {
   SOctNode& here = node(level, index);
   for (int child = 7; child >= 0; --child) {
-    if (here.childMask & (1 << child)) searchSubtree(level + 1, 8 * index + child, query, best, bestIndex);
+    if (here.childMask & (1 << child))
+      searchSubtree(level + 1, 8 * index + child, query, best, bestIndex);
   }
   if (here.count == 0) return;
   unsigned distance = static_cast<unsigned>(distanceTo(here.paletteIndex, query));
@@ -210,12 +215,14 @@ bool mapPixelsDirect(unsigned char* indices, std::size_t pixels) {
 }
 
 // Half of each pixel's error (rounded toward minus infinity) goes to the next pixel of its line.
-bool mapPixelsDithered(const unsigned char* triplets, unsigned char* indices, int lines, int pixelsPerLine) {
+bool mapPixelsDithered(const unsigned char* triplets, unsigned char* indices, int lines,
+                       int pixelsPerLine) {
   auto cache = allocate<std::int16_t>(kLeafCount);
   auto clamp = allocate<unsigned char>(768);  // -256 .. 511
   if (!cache || !clamp) return false;
   for (int i = 0; i < kLeafCount; ++i) cache[i] = -1;
-  for (int i = 0; i < 768; ++i) clamp[i] = static_cast<unsigned char>(i < 256 ? 0 : i > 511 ? 255 : i - 256);
+  for (int i = 0; i < 768; ++i)
+    clamp[i] = static_cast<unsigned char>(i < 256 ? 0 : i > 511 ? 255 : i - 256);
   std::size_t pixel = 0;
   for (int line = 0; line < lines; ++line) {
     int error[3] = {0, 0, 0};
@@ -226,7 +233,8 @@ bool mapPixelsDithered(const unsigned char* triplets, unsigned char* indices, in
       }
       int key = (adjusted[0] & 0xF8) << 7 | (adjusted[1] & 0xF8) << 2 | adjusted[2] >> 3;
       if (cache[key] == -1) {
-        cache[key] = static_cast<std::int16_t>(findNearestColor(adjusted[0], adjusted[1], adjusted[2]));
+        cache[key] =
+            static_cast<std::int16_t>(findNearestColor(adjusted[0], adjusted[1], adjusted[2]));
       }
       int entry = cache[key];
       indices[pixel] = static_cast<unsigned char>(entry);
@@ -239,7 +247,8 @@ bool mapPixelsDithered(const unsigned char* triplets, unsigned char* indices, in
 }
 
 void copyPalette(unsigned char* palette) {
-  for (int channel = 0; channel < 3; ++channel) std::memcpy(palette + 256 * channel, paletteChannel[channel], 256);
+  for (int channel = 0; channel < 3; ++channel)
+    std::memcpy(palette + 256 * channel, paletteChannel[channel], 256);
 }
 
 }  // namespace
@@ -258,8 +267,8 @@ int findNearestColor(int s0, int s1, int s2) {
   return bestIndex;
 }
 
-int quantizeColors(const unsigned char* triplets, unsigned char* indices, int lines, int pixelsPerLine,
-                   int wantedColors, int dither, unsigned char* palette) {
+int quantizeColors(const unsigned char* triplets, unsigned char* indices, int lines,
+                   int pixelsPerLine, int wantedColors, int dither, unsigned char* palette) {
   // More than 256 colours do not fit a byte index; fewer than one would fold the root.
   if (wantedColors < 1 || wantedColors > 256 || lines < 0 || pixelsPerLine < 0) return 0;
   if (!tablesBuilt) initQuantTables();
@@ -268,7 +277,8 @@ int quantizeColors(const unsigned char* triplets, unsigned char* indices, int li
   if (done) {
     reduceOctree(wantedColors);
     buildPalette(0, 0);
-    done = dither ? mapPixelsDithered(triplets, indices, lines, pixelsPerLine) : mapPixelsDirect(indices, pixels);
+    done = dither ? mapPixelsDithered(triplets, indices, lines, pixelsPerLine)
+                  : mapPixelsDirect(indices, pixels);
   }
   freeOctree();
   if (!done) return 0;

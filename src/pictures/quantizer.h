@@ -4,10 +4,10 @@
 #pragma once
 
 // palette receives 768 bytes: channel 0 of all 256 entries, then channel 1, then channel 2; entries
-// past the colours found keep the previous quantisation's values. 1 ok; 0 when working memory cannot
-// be had or the arguments make no sense, with indices and palette unwritten.
-int quantizeColors(const unsigned char* triplets, unsigned char* indices, int lines, int pixelsPerLine,
-                   int wantedColors, int dither, unsigned char* palette);
+// past the colours found keep the previous quantisation's values. 1 ok; 0 when working memory
+// cannot be had or the arguments make no sense, with indices and palette unwritten.
+int quantizeColors(const unsigned char* triplets, unsigned char* indices, int lines,
+                   int pixelsPerLine, int wantedColors, int dither, unsigned char* palette);
 
 // The palette entry of the last quantisation nearest to the cell centres of the three values;
 // of equal distances the lowest index.

@@ -15,7 +15,8 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
-// The row of the last putPixel; forgotten when its plane is freed, since a new plane may get its address.
+// The row of the last putPixel; forgotten when its plane is freed, since a new plane may get its
+// address.
 struct {
   const SPlane* plane = nullptr;
   int row = -1;
@@ -34,8 +35,8 @@ struct SContributions {
   int capacity = 0;
 };
 
-// Mirrored at the edges; a line shorter than the filter support can mirror an index past its other end,
-// which is then held at the nearest edge sample.
+// Mirrored at the edges; a line shorter than the filter support can mirror an index past its other
+// end, which is then held at the nearest edge sample.
 int reflect(int index, int length) {
   if (index < 0) index = -index;
   if (index >= length) index = 2 * length - 1 - index;
@@ -59,7 +60,8 @@ bool buildContributions(SContributions& lists, int outLength, int inLength, doub
     SContribution* list = &lists.entries[static_cast<std::size_t>(i) * lists.capacity];
     int count = 0;
     for (int j = left; j <= right; ++j) {
-      double weight = scale < 1.0 ? scale * mitchellFilter(scale * (centre - j)) : mitchellFilter(centre - j);
+      double weight =
+          scale < 1.0 ? scale * mitchellFilter(scale * (centre - j)) : mitchellFilter(centre - j);
       list[count++] = {reflect(j, inLength), weight};
     }
     lists.counts[i] = count;
@@ -99,7 +101,8 @@ bool scaleColumns(SPlane* target, const SPlane* source) {
   if (!column || !buildContributions(lists, target->height, source->height, scale)) return false;
   for (int x = 0; x < target->width; ++x) {
     getColumn(column.get(), source, x);
-    for (int i = 0; i < target->height; ++i) putPixel(target, x, i, filtered(column.get(), lists, i));
+    for (int i = 0; i < target->height; ++i)
+      putPixel(target, x, i, filtered(column.get(), lists, i));
   }
   return true;
 }
@@ -126,7 +129,8 @@ void freePlane(SPlane* plane) {
 }
 
 int copyPlane(SPlane* target, const SPlane* source) {
-  if (target->width != source->width || target->height != source->height || target->stride != source->stride) {
+  if (target->width != source->width || target->height != source->height ||
+      target->stride != source->stride) {
     return 1;
   }
   std::memcpy(target->data, source->data, static_cast<std::size_t>(source->width) * source->height);
@@ -158,7 +162,8 @@ double mitchellFilter(double x) {
   double t = std::fabs(x);
   if (t < 1.0) return (7.0 * t * t * t - 12.0 * t * t + 5.333333333333334) * 0.16666666666666666;
   if (t < 2.0) {
-    return (-2.333333333333333 * t * t * t + 12.0 * t * t - 20.0 * t + 10.666666666666666) * 0.16666666666666666;
+    return (-2.333333333333333 * t * t * t + 12.0 * t * t - 20.0 * t + 10.666666666666666) *
+           0.16666666666666666;
   }
   return 0.0;
 }
@@ -171,9 +176,10 @@ int zoomPlane(SPlane* target, const SPlane* source) {
   return done ? 0 : 1;
 }
 
-int convert32To8(unsigned char* indices, const std::uint32_t* pixels, int pixelCount, std::uint32_t* palette, int width,
-                 int height) {
-  auto triplets = allocate<unsigned char>(4 * static_cast<std::size_t>(pixelCount > 0 ? pixelCount : 1));
+int convert32To8(unsigned char* indices, const std::uint32_t* pixels, int pixelCount,
+                 std::uint32_t* palette, int width, int height) {
+  auto triplets =
+      allocate<unsigned char>(4 * static_cast<std::size_t>(pixelCount > 0 ? pixelCount : 1));
   if (!triplets) return 1;
   convert32To24(triplets.get(), pixels, static_cast<unsigned>(pixelCount), nullptr);
   unsigned char planes[768];

@@ -26,7 +26,7 @@ double mitchellFilter(double x);
 // Resamples the source to the target's size, rows first. 0 ok; 1 when memory cannot be had.
 int zoomPlane(SPlane* target, const SPlane* source);
 
-// Quantises 0x00RRGGBB pixels to 256 colours with dithering: indices and a palette of 0x00RRGGBB words.
-// 0 ok; 1 when memory cannot be had (indices and palette are then unwritten).
-int convert32To8(unsigned char* indices, const std::uint32_t* pixels, int pixelCount, std::uint32_t* palette, int width,
-                 int height);
+// Quantises 0x00RRGGBB pixels to 256 colours with dithering: indices and a palette of 0x00RRGGBB
+// words. 0 ok; 1 when memory cannot be had (indices and palette are then unwritten).
+int convert32To8(unsigned char* indices, const std::uint32_t* pixels, int pixelCount,
+                 std::uint32_t* palette, int width, int height);

@@ -99,7 +99,8 @@ int binfilecache::readThrough(void* destination, int length) {
     cursor += second;
     held += got;
   } else {
-    // Reading on from where a lost write-back left the data would hand out the wrong offset's bytes.
+    // Reading on from where a lost write-back left the data would hand out the wrong offset's
+    // bytes.
     if (writeBack() > 0) return first;
     if (rem >= capacity) {
       // Large requests bypass the buffer so their bytes are copied once.

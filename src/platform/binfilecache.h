@@ -6,7 +6,8 @@
 
 class binfilecache : public binfile {
  public:
-  // Like every cache owner, call close() before destruction: the destructor neither flushes nor frees.
+  // Like every cache owner, call close() before destruction: the destructor neither flushes nor
+  // frees.
   ~binfilecache() override = default;
   void close() override;
   int read(void* buffer, int length) override;

@@ -5,7 +5,8 @@
 
 class binfiledir {
  public:
-  // The prefix ends with the path separator; one of 128 characters or more is refused (open gives null).
+  // The prefix ends with the path separator; one of 128 characters or more is refused (open gives
+  // null).
   explicit binfiledir(const char* directoryPrefix);
 
   // A zbinfile over the opened disk file, owned by the caller; null when the file cannot be opened

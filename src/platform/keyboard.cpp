@@ -22,7 +22,9 @@ std::atomic<std::uint8_t> prefixPending;
 bool installed = false;
 pc::InterruptVector savedVector;
 
-void set(unsigned entry, std::uint8_t value) { keyState[entry].store(value, std::memory_order_relaxed); }
+void set(unsigned entry, std::uint8_t value) {
+  keyState[entry].store(value, std::memory_order_relaxed);
+}
 
 void clearKeyState() {
   for (std::atomic<std::uint8_t>& entry : keyState) entry.store(0, std::memory_order_relaxed);

@@ -16,12 +16,14 @@ void* FindPatchSite(const void* code, const void* end, int marker, int kind) {
     unsigned char b2 = static_cast<unsigned char>(marker >> 16);
     unsigned char b3 = static_cast<unsigned char>(marker >> 24);
     for (; stop - at >= 4; ++at) {
-      if (at[0] == low && at[1] == b1 && at[2] == b2 && at[3] == b3) return const_cast<unsigned char*>(at);
+      if (at[0] == low && at[1] == b1 && at[2] == b2 && at[3] == b3)
+        return const_cast<unsigned char*>(at);
     }
   } else if (kind == 1) {
     // C1 /4 is shl, C1 /5 shr; with a register operand (mod 11) that is E0..EF.
     for (; stop - at >= 3; ++at) {
-      if (at[0] == 0xC1 && (at[1] & 0xF0) == 0xE0 && at[2] == low) return const_cast<unsigned char*>(at + 2);
+      if (at[0] == 0xC1 && (at[1] & 0xF0) == 0xE0 && at[2] == low)
+        return const_cast<unsigned char*>(at + 2);
     }
   }
   return nullptr;
@@ -45,7 +47,8 @@ bool MakeCodeWritable(const void* begin, const void* end) {
   auto page = static_cast<std::uintptr_t>(pageSize);
   first &= ~(page - 1);
   last = (last + page - 1) & ~(page - 1);
-  return mprotect(reinterpret_cast<void*>(first), last - first, PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
+  return mprotect(reinterpret_cast<void*>(first), last - first,
+                  PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
 }
 
 // ThreadSanitizer keeps no shadow memory for the program's code: an instrumented load or store
@@ -85,6 +88,7 @@ SSMData::SSMData(const void* routine, const void* routineEnd, int siteCount)
 SSMData::~SSMData() { delete[] sites; }
 
 int SSMData::findSites(const SValueData& set) {
-  for (int i = 0; i < set.count && i < count; ++i) sites[i] = FindPatchSite(code, end, set.values[i], set.kinds[i]);
+  for (int i = 0; i < set.count && i < count; ++i)
+    sites[i] = FindPatchSite(code, end, set.values[i], set.kinds[i]);
   return assignSites();
 }

@@ -37,10 +37,17 @@ int SoundFileRead(void* file, void* buffer, int length) {
 int SoundFileSeek(void* file, int offset, int mode) {
   binfile* stream = streamOf(file);
   switch (mode) {
-    case 1: stream->seek(offset); break;
-    case 2: stream->seekRelative(offset); break;
-    case 3: stream->seekFromEnd(offset); break;
-    default: return soundfile::errInvalidArguments;
+    case 1:
+      stream->seek(offset);
+      break;
+    case 2:
+      stream->seekRelative(offset);
+      break;
+    case 3:
+      stream->seekFromEnd(offset);
+      break;
+    default:
+      return soundfile::errInvalidArguments;
   }
   return soundfile::errOK;
 }

@@ -59,8 +59,10 @@ float ReadClock() {
   if (diff < 0) {
     // A wrap of the raw count adds an hour back; a reading that went back a little counts as
     // none.
-    if (diff <= WRAP_LIMIT) diff += WRAP_SECONDS;
-    else diff = 0;
+    if (diff <= WRAP_LIMIT)
+      diff += WRAP_SECONDS;
+    else
+      diff = 0;
   }
   clockSeconds += diff;
   // A clock stuck on one value (no ticks coming) still moves on, one second per 100001 reads.

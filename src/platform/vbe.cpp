@@ -38,7 +38,8 @@ unsigned char modeInfoForLinear[256];
 void needDosBlock() {
   if (dosBlock) return;
   pc::DosMemoryBlock block;
-  if (pc::dpmiAllocateDosMemory(DOS_BLOCK_BYTES / 16, &block) != 0) FatalError("Can't allocate RM", 0);
+  if (pc::dpmiAllocateDosMemory(DOS_BLOCK_BYTES / 16, &block) != 0)
+    FatalError("Can't allocate RM", 0);
   dosSegment = block.segment;
   dosOffset = 0;
   dosBlock = pc::realModePointer(dosSegment, dosOffset);
@@ -59,14 +60,18 @@ void selectMemoryRegion() {
   // Port numbers up to their 0FFFFh terminator; a list that runs off the table lists nothing.
   while (at + 2 <= pmTableLength && vbeWord(pmTable, static_cast<int>(at)) != 0xFFFF) at += 2;
   at += 2;
-  if (at + 2 > pmTableLength || vbeWord(pmTable, static_cast<int>(at)) == 0xFFFF || at + 6 > pmTableLength) return;
+  if (at + 2 > pmTableLength || vbeWord(pmTable, static_cast<int>(at)) == 0xFFFF ||
+      at + 6 > pmTableLength)
+    return;
   std::uint32_t base = vbeDword(pmTable, static_cast<int>(at));
   std::uint32_t length = vbeWord(pmTable, static_cast<int>(at) + 4);
   std::uintptr_t linear = 0;
   std::uint16_t selector = 0;
-  if (length == 0 || pc::dpmiMapPhysicalAddress(base, length, &linear) != 0 || pc::dpmiAllocateSelector(&selector) != 0)
+  if (length == 0 || pc::dpmiMapPhysicalAddress(base, length, &linear) != 0 ||
+      pc::dpmiAllocateSelector(&selector) != 0)
     return;
-  if (pc::dpmiSetSelectorBase(selector, linear) != 0 || pc::dpmiSetSelectorLimit(selector, length - 1) != 0) {
+  if (pc::dpmiSetSelectorBase(selector, linear) != 0 ||
+      pc::dpmiSetSelectorLimit(selector, length - 1) != 0) {
     pc::dpmiFreeSelector(selector);
     return;
   }
@@ -174,12 +179,23 @@ void* VBE_linearPointer(const void* modeInfo) {
   const auto* info = static_cast<const unsigned char*>(modeInfo);
   void** cached = nullptr;
   switch (info[VBE_BITS_PER_PIXEL]) {
-    case 8: cached = &linPtr8; break;
-    case 15: cached = &linPtr15; break;
-    case 16: cached = &linPtr16; break;
-    case 24: cached = &linPtr24; break;
-    case 32: cached = &linPtr32; break;
-    default: return nullptr;
+    case 8:
+      cached = &linPtr8;
+      break;
+    case 15:
+      cached = &linPtr15;
+      break;
+    case 16:
+      cached = &linPtr16;
+      break;
+    case 24:
+      cached = &linPtr24;
+      break;
+    case 32:
+      cached = &linPtr32;
+      break;
+    default:
+      return nullptr;
   }
   if (!*cached) {
     std::uintptr_t linear = 0;

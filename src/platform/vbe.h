@@ -19,7 +19,9 @@ constexpr unsigned VBE_MODE_GRAPHICS = 0x10;
 constexpr unsigned VBE_MODE_LINEAR = 0x80;
 
 // Little-endian fields of the information blocks.
-inline unsigned vbeWord(const unsigned char* block, int offset) { return block[offset] | block[offset + 1] << 8; }
+inline unsigned vbeWord(const unsigned char* block, int offset) {
+  return block[offset] | block[offset + 1] << 8;
+}
 inline unsigned vbeDword(const unsigned char* block, int offset) {
   return vbeWord(block, offset) | vbeWord(block, offset + 2) << 16;
 }

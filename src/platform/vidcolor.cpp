@@ -15,12 +15,18 @@ void* convert15Sites[3];
 namespace {
 
 SPatchRecord converterPatches[] = {
-    {0x12345670, 0, reinterpret_cast<const void*>(convert32To16), convert32To16End, &convert16Sites[0], nullptr},
-    {0x12345671, 0, reinterpret_cast<const void*>(convert32To16), convert32To16End, &convert16Sites[1], nullptr},
-    {0x12345672, 0, reinterpret_cast<const void*>(convert32To16), convert32To16End, &convert16Sites[2], nullptr},
-    {0x12345670, 0, reinterpret_cast<const void*>(convert32To15), convert32To15End, &convert15Sites[0], nullptr},
-    {0x12345671, 0, reinterpret_cast<const void*>(convert32To15), convert32To15End, &convert15Sites[1], nullptr},
-    {0x12345672, 0, reinterpret_cast<const void*>(convert32To15), convert32To15End, &convert15Sites[2], nullptr},
+    {0x12345670, 0, reinterpret_cast<const void*>(convert32To16), convert32To16End,
+     &convert16Sites[0], nullptr},
+    {0x12345671, 0, reinterpret_cast<const void*>(convert32To16), convert32To16End,
+     &convert16Sites[1], nullptr},
+    {0x12345672, 0, reinterpret_cast<const void*>(convert32To16), convert32To16End,
+     &convert16Sites[2], nullptr},
+    {0x12345670, 0, reinterpret_cast<const void*>(convert32To15), convert32To15End,
+     &convert15Sites[0], nullptr},
+    {0x12345671, 0, reinterpret_cast<const void*>(convert32To15), convert32To15End,
+     &convert15Sites[1], nullptr},
+    {0x12345672, 0, reinterpret_cast<const void*>(convert32To15), convert32To15End,
+     &convert15Sites[2], nullptr},
     {0, 0, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -9,8 +9,10 @@
 CList::~CList() {
   while (tail) {
     CItem* first = tail->next;
-    if (first == tail) tail = nullptr;
-    else tail->next = first->next;
+    if (first == tail)
+      tail = nullptr;
+    else
+      tail->next = first->next;
     --count;
     delete first;
   }
@@ -25,16 +27,21 @@ void CList::append(CItem* item) {
 
 namespace {
 
-constexpr unsigned LISTED_MODE = VBE_MODE_SUPPORTED | VBE_MODE_COLOUR | VBE_MODE_GRAPHICS | VBE_MODE_LINEAR;
+constexpr unsigned LISTED_MODE =
+    VBE_MODE_SUPPORTED | VBE_MODE_COLOUR | VBE_MODE_GRAPHICS | VBE_MODE_LINEAR;
 
 // Bytes of one pixel of a requested depth; 0 for a depth the video control cannot lay out.
 int bytesPerPixel(int bitsPerPixel) {
   switch (bitsPerPixel) {
     case 15:
-    case 16: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
+    case 16:
+      return 2;
+    case 24:
+      return 3;
+    case 32:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -61,7 +68,9 @@ int CVidControlVBE::init() {
   // The controller's own mode list is not consulted: every number is asked.
   for (int number = 0x100; number <= 0x1FF; ++number) {
     unsigned char info[256] = {};
-    if (!VBE_getModeInfo(number, info) || (vbeWord(info, VBE_MODE_ATTRIBUTES) & LISTED_MODE) != LISTED_MODE) continue;
+    if (!VBE_getModeInfo(number, info) ||
+        (vbeWord(info, VBE_MODE_ATTRIBUTES) & LISTED_MODE) != LISTED_MODE)
+      continue;
     CMode* mode = new CMode;
     std::memcpy(mode->info, info, sizeof info);
     mode->number = number;
@@ -83,10 +92,12 @@ int CVidControlVBE::setMode(int width, int height, int bitsPerPixel) {
 
   // The list ascends by mode number, so the last match is the highest number.
   CMode* chosen = nullptr;
-  for (modeCursor.current = modes.head(); modeCursor.current; modeCursor.current = modes.after(modeCursor.current)) {
+  for (modeCursor.current = modes.head(); modeCursor.current;
+       modeCursor.current = modes.after(modeCursor.current)) {
     const unsigned char* info = modeCursor.current->info;
     if (static_cast<int>(vbeWord(info, VBE_X_RESOLUTION)) == width &&
-        static_cast<int>(vbeWord(info, VBE_Y_RESOLUTION)) == height && depthMatches(info, bitsPerPixel))
+        static_cast<int>(vbeWord(info, VBE_Y_RESOLUTION)) == height &&
+        depthMatches(info, bitsPerPixel))
       chosen = modeCursor.current;
   }
   if (!chosen) return -1;
@@ -106,7 +117,8 @@ int CVidControlVBE::setMode(int width, int height, int bitsPerPixel) {
 int CVidControlVBE::showPage(int page) {
   if (page < 0 || page >= pageCount || !currentMode) return 1;
   if (hasPMInterface) return VBE_setDisplayStartPM(pageStarts[page], 0);
-  return VBE_setDisplayStart(0, page * static_cast<int>(vbeWord(currentMode->info, VBE_Y_RESOLUTION)), 0);
+  return VBE_setDisplayStart(
+      0, page * static_cast<int>(vbeWord(currentMode->info, VBE_Y_RESOLUTION)), 0);
 }
 
 int CVidControlVBE::close() {

@@ -11,7 +11,13 @@ namespace {
 // Deflate codes at most 258 bytes in 2 bits.
 constexpr long long kMostInflatedPerByte = 1032;
 
-enum : unsigned { gzipHeaderCrc = 2, gzipExtra = 4, gzipName = 8, gzipComment = 0x10, gzipReserved = 0xE0 };
+enum : unsigned {
+  gzipHeaderCrc = 2,
+  gzipExtra = 4,
+  gzipName = 8,
+  gzipComment = 0x10,
+  gzipReserved = 0xE0
+};
 
 void skipZeroTerminated(binfile* source) {
   // getByte gives 0 at the end of data, so a missing terminator cannot loop forever.
@@ -76,7 +82,8 @@ int zbinfile::open(binfile* sourceStream) {
   source->seekFromEnd(-4);
   unsigned char trailer[4] = {0, 0, 0, 0};
   if (source->read(trailer, 4) <= 0) return fail();
-  unsigned trailerSize = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | unsigned{trailer[3]} << 24;
+  unsigned trailerSize =
+      trailer[0] | trailer[1] << 8 | trailer[2] << 16 | unsigned{trailer[3]} << 24;
   sourceSize = source->getSize();
 
   inflater = new (std::nothrow) z_stream{};
@@ -105,7 +112,8 @@ int zbinfile::open(binfile* sourceStream) {
 
 void zbinfile::close() {
   if (inflater != nullptr) {
-    // A record that failed before inflateInit2 holds no zlib state; inflateEnd refuses it harmlessly.
+    // A record that failed before inflateInit2 holds no zlib state; inflateEnd refuses it
+    // harmlessly.
     inflateEnd(inflater);
     delete inflater;
     inflater = nullptr;

@@ -28,8 +28,8 @@ void setFileLayer(const FileLayer* files) {
 Module* loadModule(const char* fileName) { return core.loadModule(fileName); }
 unsigned getDisplayRefreshRate() { return core.displayRefreshRate(); }
 
-int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
-                      TimerFunction inRetrace) {
+int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace,
+                      TimerFunction atRetrace, TimerFunction inRetrace) {
   return core.setTimerCallbacks(rate, displaySync, preRetrace, atRetrace, inRetrace);
 }
 int removeTimerCallbacks() { return core.removeTimerCallbacks(); }

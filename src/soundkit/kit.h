@@ -31,8 +31,8 @@ int init();
 void setFileLayer(const FileLayer* layer);
 Module* loadModule(const char* fileName);
 unsigned getDisplayRefreshRate();
-int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
-                      TimerFunction inRetrace);
+int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace,
+                      TimerFunction atRetrace, TimerFunction inRetrace);
 int removeTimerCallbacks();
 // The second argument repeats the song at its end when not 0. Returns a play handle, 0 on failure.
 PlayHandle playModule(Module* module, int loopSong);

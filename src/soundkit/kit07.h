@@ -28,8 +28,8 @@ int init();
 void setFileLayer(const FileLayer* layer);
 Module* loadModule(const char* fileName);
 unsigned getDisplayRefreshRate();
-int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace, TimerFunction atRetrace,
-                      TimerFunction inRetrace);
+int setTimerCallbacks(unsigned rate, int displaySync, TimerFunction preRetrace,
+                      TimerFunction atRetrace, TimerFunction inRetrace);
 int removeTimerCallbacks();
 // The second argument is the number of channels opened beyond the song's own (none are needed).
 int playModule(Module* module, int extraChannels);

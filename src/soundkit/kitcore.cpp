@@ -113,15 +113,16 @@ void KitCore::runTimer() {
   double next = host().now() + refreshSeconds;
   while (timerRunning.load(std::memory_order_relaxed)) {
     double wait = next - host().now();
-    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait < 0.005 ? wait : 0.005));
+    if (wait > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait < 0.005 ? wait : 0.005));
     if (host().now() < next) continue;
     next += refreshSeconds;
     tick();
   }
 }
 
-int KitCore::setTimerCallbacks(unsigned rate, int displaySync, TimerCallback preRetrace, TimerCallback,
-                               TimerCallback) {
+int KitCore::setTimerCallbacks(unsigned rate, int displaySync, TimerCallback preRetrace,
+                               TimerCallback, TimerCallback) {
   if (!initialised) return fail(errNotInitialized);
   if (rate == 0) return fail(errInvalidArguments);
   removeTimerCallbacks();

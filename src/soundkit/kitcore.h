@@ -34,8 +34,8 @@ class KitCore {
   int init();
   Player* loadModule(const char* name);
   unsigned displayRefreshRate();
-  int setTimerCallbacks(unsigned rate, int displaySync, TimerCallback preRetrace, TimerCallback atRetrace,
-                        TimerCallback inRetrace);
+  int setTimerCallbacks(unsigned rate, int displaySync, TimerCallback preRetrace,
+                        TimerCallback atRetrace, TimerCallback inRetrace);
   int removeTimerCallbacks();
   int play(Player* module, bool repeat);
   int stop(Player* module);

@@ -39,11 +39,14 @@ class StderrHidden {
   bool hidden = false;
 };
 
-void silence(void*, std::uint8_t* stream, int bytes) { std::fill(stream, stream + bytes, std::uint8_t{0}); }
+void silence(void*, std::uint8_t* stream, int bytes) {
+  std::fill(stream, stream + bytes, std::uint8_t{0});
+}
 
 // The one way the kit opens the sound card, for the probe and the mixer alike. 0 when it
 // cannot, with `problem` set; the audio subsystem stays initialised only with a device open.
-SDL_AudioDeviceID openAudio(int rate, SDL_AudioCallback callback, void* userdata, std::string* problem) {
+SDL_AudioDeviceID openAudio(int rate, SDL_AudioCallback callback, void* userdata,
+                            std::string* problem) {
   StderrHidden quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (problem != nullptr) *problem = std::string("SDL audio: ") + SDL_GetError();
@@ -59,7 +62,9 @@ SDL_AudioDeviceID openAudio(int rate, SDL_AudioCallback callback, void* userdata
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) {
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (problem != nullptr) *problem = std::string("SDL audio (") + (driver ? driver : "no driver") + "): " + SDL_GetError();
+    if (problem != nullptr)
+      *problem =
+          std::string("SDL audio (") + (driver ? driver : "no driver") + "): " + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   return device;
@@ -79,8 +84,8 @@ bool audioAvailable(int rate) {
   return device != 0;
 }
 
-int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath, const char* wavSetting,
-                std::string* why) {
+int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
+                const char* wavSetting, std::string* why) {
   close();
   rate = settings.mixRate;
   virtualMode = virtualTime;
@@ -88,7 +93,8 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
   virtualStart = host().now();
   problem.clear();
   recordingBroke.store(false, std::memory_order_relaxed);
-  if (wavPath != nullptr && wavPath[0] != 0 && !wav.open(wavPath, wavSetting, rate, why)) return errFileOpen;
+  if (wavPath != nullptr && wavPath[0] != 0 && !wav.open(wavPath, wavSetting, rate, why))
+    return errFileOpen;
   // Audio that follows virtual time cannot be played: it is mixed as the clock moves.
   if (settings.output == Output::audio && !virtualMode) {
     std::string failed;

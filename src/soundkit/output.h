@@ -53,10 +53,10 @@ class Mixer {
   std::atomic<Player*> current{nullptr};
   std::atomic<bool> running{false};
   std::thread pacer;
-  double virtualStart = 0;       // under virtual time only
+  double virtualStart = 0;  // under virtual time only
   std::int64_t mixedFrames = 0;
-  WavRecording wav;              // written under `mixing`
-  std::string problem;           // written before recordingBroke is set, never after
+  WavRecording wav;     // written under `mixing`
+  std::string problem;  // written before recordingBroke is set, never after
   std::atomic<bool> recordingBroke{false};
   std::vector<std::int16_t> scratch;
 };

@@ -21,10 +21,11 @@ int chunkFrames(int rate) {
 
 bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
   // Most cells hold no effect; formatting each one would make a big song slow to load.
-  if (openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT) == 0)
+  if (openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel,
+                                                     OPENMPT_MODULE_COMMAND_EFFECT) == 0)
     return false;
-  const char* effect =
-      openmpt_module_format_pattern_row_channel_command(module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT);
+  const char* effect = openmpt_module_format_pattern_row_channel_command(
+      module, pattern, row, channel, OPENMPT_MODULE_COMMAND_EFFECT);
   bool isW = effect != nullptr && effect[0] == 'W';
   openmpt_free_string(effect);
   return isW;
@@ -34,8 +35,9 @@ bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
 openmpt_module* openXm(const std::vector<unsigned char>& file) {
   if (!hasXmSignature(file.data(), file.size())) return nullptr;
   int error = 0;
-  openmpt_module* loaded = openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent,
-                                                              nullptr, nullptr, nullptr, &error, nullptr, nullptr);
+  openmpt_module* loaded =
+      openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent, nullptr,
+                                         nullptr, nullptr, &error, nullptr, nullptr);
   if (loaded == nullptr) return nullptr;
   const char* type = openmpt_module_get_metadata(loaded, "type");
   bool isXm = type != nullptr && std::strcmp(type, "xm") == 0;
@@ -68,8 +70,8 @@ int Player::load(const std::vector<unsigned char>& file) {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < channels; ++c)
         if (isSyncCommand(loaded, p, r, c))
-          values[p][r].push_back(
-              openmpt_module_get_pattern_row_channel_command(loaded, p, r, c, OPENMPT_MODULE_COMMAND_PARAMETER));
+          values[p][r].push_back(openmpt_module_get_pattern_row_channel_command(
+              loaded, p, r, c, OPENMPT_MODULE_COMMAND_PARAMETER));
   }
 
   std::lock_guard<std::mutex> guard(lock);

@@ -29,7 +29,9 @@ class Player {
   void start(bool repeat);
   void stop();
   bool playing() const { return isPlaying.load(std::memory_order_relaxed); }
-  void setSyncCallback(SyncCallback callback) { syncCallback.store(callback, std::memory_order_relaxed); }
+  void setSyncCallback(SyncCallback callback) {
+    syncCallback.store(callback, std::memory_order_relaxed);
+  }
 
   // Mixes `frames` stereo frames at `rate` Hz into `out` (silence when not playing),
   // reporting every row that starts. Safe to call from the audio thread.
@@ -53,8 +55,8 @@ class Player {
   std::atomic<bool> isPlaying{false};
   std::atomic<SyncCallback> syncCallback{nullptr};
   // Written under `lock` only (by the mixing thread, and by start): `version` is odd while the
-  // fields change, and a reader that saw it move reads again. The fields' release stores and acquire loads order them
-  // against the count without fences.
+  // fields change, and a reader that saw it move reads again. The fields' release stores and
+  // acquire loads order them against the count without fences.
   PlayPosition written{};
   std::atomic<unsigned> version{0};
   std::atomic<unsigned> order{0}, pattern{0}, row{0}, sync{0}, loops{0};

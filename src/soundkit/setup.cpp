@@ -21,11 +21,12 @@ constexpr int kRates[] = {22050, 32000, 44100, 48000};
 constexpr int kLowestRate = 8000, kHighestRate = 96000;
 
 void show(const Settings& settings) {
-  std::printf("\r\n  Sound set-up\r\n"
-              "  o  output       : %s\r\n"
-              "  r  mixing rate  : %d Hz\r\n"
-              "  Enter accepts, Escape cancels\r\n",
-              settings.output == Output::audio ? "sound card (SDL audio)" : "no sound", settings.mixRate);
+  std::printf(
+      "\r\n  Sound set-up\r\n"
+      "  o  output       : %s\r\n"
+      "  r  mixing rate  : %d Hz\r\n"
+      "  Enter accepts, Escape cancels\r\n",
+      settings.output == Output::audio ? "sound card (SDL audio)" : "no sound", settings.mixRate);
   std::fflush(stdout);
 }
 
@@ -74,7 +75,9 @@ int nextKey(int input, bool* scripted) {
   }
 }
 
-void ignoring(const char* name, const char* value) { std::fprintf(stderr, "vdemo: ignoring %s=\"%s\"\n", name, value); }
+void ignoring(const char* name, const char* value) {
+  std::fprintf(stderr, "vdemo: ignoring %s=\"%s\"\n", name, value);
+}
 
 // Decimal digits only, within the range: "abc", "44k" and "5" are refused.
 bool parseRate(const char* text, int* rate) {
@@ -94,7 +97,8 @@ bool parseRate(const char* text, int* rate) {
 
 Settings defaultSettings() {
   Settings settings;
-  if (const char* rate = std::getenv("VDEMO_MIXRATE"); rate != nullptr && !parseRate(rate, &settings.mixRate))
+  if (const char* rate = std::getenv("VDEMO_MIXRATE");
+      rate != nullptr && !parseRate(rate, &settings.mixRate))
     ignoring("VDEMO_MIXRATE", rate);
   const char* output = std::getenv("VDEMO_SOUND");
   if (output != nullptr && std::strcmp(output, "audio") == 0) {

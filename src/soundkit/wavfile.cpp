@@ -63,10 +63,12 @@ bool WavRecording::open(const char* path, const char* setting, int mixRate, std:
   // The header is rewritten in place, which a pipe or a device cannot take; and opening a FIFO
   // for writing would wait for a reader.
   struct stat info {};
-  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return fail("Unable to open file", "not a regular file", problem);
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+    return fail("Unable to open file", "not a regular file", problem);
   fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return fail("Unable to open file", std::strerror(errno), problem);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("Unable to open file", "not a regular file", problem);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return fail("Unable to open file", "not a regular file", problem);
   if (!writeHeader()) return failWriting(errno, problem);
   return true;
 }
@@ -97,7 +99,8 @@ bool WavRecording::append(const std::int16_t* frames, std::size_t count, std::st
     int error = errno;
     // What was written of the last frames goes; the header is rewritten in place, which can
     // succeed where the data could not.
-    if (ftruncate(fd, off_t{kHeaderBytes} + dataBytes) != 0) {}
+    if (ftruncate(fd, off_t{kHeaderBytes} + dataBytes) != 0) {
+    }
     writeHeader();
     return failWriting(error, problem);
   }
@@ -110,7 +113,8 @@ bool WavRecording::close(std::string* problem) {
   if (fd < 0) return true;
   int result = ::close(fd);
   fd = -1;
-  if (result != 0 && errno != EINTR) return fail("Unable to close file", std::strerror(errno), problem);
+  if (result != 0 && errno != EINTR)
+    return fail("Unable to close file", std::strerror(errno), problem);
   return true;
 }
 

@@ -14,7 +14,7 @@ TEST(Fade, TablesAtTheirLevels) {
     float level;
     int at0, at128, at255;
   } cases[] = {
-      {1.0f, 255, 255, 255}, {0.5f, 127, 191, 255}, {0.0f, 0, 128, 255}, {-0.0f, 0, 128, 255},
+      {1.0f, 255, 255, 255}, {0.5f, 127, 191, 255}, {0.0f, 0, 128, 255},  {-0.0f, 0, 128, 255},
       {-0.5f, 0, 64, 127},   {-1.0f, 0, 0, 0},      {0.1f, 25, 140, 255},
   };
   for (auto c : cases) {
@@ -51,7 +51,8 @@ class Bump : public ::testing::Test {
     for (int y = -128; y < 128; ++y)
       for (int x = -128; x < 128; ++x) {
         double r = std::sqrt(x * x + y * y) / 128.0;
-        bumpBlock[(y + 128) * 256 + x + 128] = r < 1 ? static_cast<unsigned char>(255 * (1 - r)) : 0;
+        bumpBlock[(y + 128) * 256 + x + 128] =
+            r < 1 ? static_cast<unsigned char>(255 * (1 - r)) : 0;
       }
   }
 };
@@ -85,8 +86,8 @@ TEST_F(Bump, GradientsPackBelowMinusLeftAndRightMinusAbove) {
   BuildBumpHeights(0, 0, 0, 0);
   BuildBumpGradients();
   const auto* gradients = reinterpret_cast<const std::uint32_t*>(bumpBlock + 196608);
-  EXPECT_EQ(gradients[9 * 320 + 10], 100u << 16);                   // the pixel below is raised
-  EXPECT_EQ(gradients[10 * 320 + 9], 100u);                         // the pixel to the right
+  EXPECT_EQ(gradients[9 * 320 + 10], 100u << 16);  // the pixel below is raised
+  EXPECT_EQ(gradients[10 * 320 + 9], 100u);        // the pixel to the right
   EXPECT_EQ(gradients[10 * 320 + 11], static_cast<std::uint32_t>(-(100 << 16)));  // to the left
   EXPECT_EQ(gradients[0], 0u);
   EXPECT_EQ(gradients[76799], 0u);

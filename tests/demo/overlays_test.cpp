@@ -12,7 +12,8 @@ constexpr std::uint32_t kGround = 0x202020;
 
 // Replaces a slot of the overlay arrays by a width x height picture of one colour, with an
 // optional key-coloured pixel at its top left corner.
-void place(CBitmap& slot, int width, int height, std::uint32_t colour, std::uint32_t keyAtCorner = 0) {
+void place(CBitmap& slot, int width, int height, std::uint32_t colour,
+           std::uint32_t keyAtCorner = 0) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, colour);
   if (keyAtCorner != 0) pixels[0] = keyAtCorner;
   slot.~CBitmap();
@@ -27,7 +28,9 @@ int changed(const std::vector<std::uint32_t>& frame) {
   return count;
 }
 
-std::uint32_t at(const std::vector<std::uint32_t>& frame, int x, int y) { return frame[y * 320 + x]; }
+std::uint32_t at(const std::vector<std::uint32_t>& frame, int x, int y) {
+  return frame[y * 320 + x];
+}
 
 TEST(TunnelOverlay, SyncPicksGroupAndLineCountOfTheColumn) {
   // Groups 0 and 1 fully loaded; line i of group 1 is 20 wide, 10 + i high.
@@ -37,7 +40,8 @@ TEST(TunnelOverlay, SyncPicksGroupAndLineCountOfTheColumn) {
   }
   std::vector<std::uint32_t> frame = ground();
   DrawTunnelOverlay(0x23, frame.data());
-  // Lines 0 to 3 of group 1, each directly below the previous one; line 0's blue corner is left out.
+  // Lines 0 to 3 of group 1, each directly below the previous one; line 0's blue corner is left
+  // out.
   EXPECT_EQ(at(frame, 190, 5), kGround);
   EXPECT_EQ(at(frame, 191, 5), 0x100000u);
   EXPECT_EQ(at(frame, 190, 15), 0x200000u);
@@ -61,7 +65,8 @@ TEST(TunnelOverlay, SyncPicksGroupAndLineCountOfTheColumn) {
 }
 
 TEST(CreditsOverlay, LowNibblePicksThePictureAtTheBottomLeft) {
-  for (int i = 0; i < 5; ++i) place(creditPictures[i], 320, 60, 0x000100 * (i + 1), i == 4 ? 0x0000FC : 0);
+  for (int i = 0; i < 5; ++i)
+    place(creditPictures[i], 320, 60, 0x000100 * (i + 1), i == 4 ? 0x0000FC : 0);
   std::vector<std::uint32_t> frame = ground();
   DrawCreditsOverlay(0x15, frame.data());
   EXPECT_EQ(at(frame, 0, 180), kGround);  // the key colour

@@ -16,8 +16,8 @@ namespace {
 TEST(TextureSides, BendToTheNearerPowerOfTwoAtMost512) {
   struct {
     int side, bent;
-  } cases[] = {{256, 256}, {1, 1}, {409, 256}, {410, 512}, {102, 64}, {103, 128}, {320, 256},
-               {240, 256}, {200, 128}, {1024, 512}, {700, 512}, {3, 2}};
+  } cases[] = {{256, 256}, {1, 1},     {409, 256}, {410, 512},  {102, 64},  {103, 128},
+               {320, 256}, {240, 256}, {200, 128}, {1024, 512}, {700, 512}, {3, 2}};
   for (auto c : cases) EXPECT_EQ(BendToPowerOfTwo(c.side), c.bent) << c.side;
 }
 
@@ -52,15 +52,16 @@ TEST_F(TextureLoading, DeliversPowerOfTwo32BitTexelsAndLevelsAsAnswered) {
     int log2Width, log2Height;
     char buildLevels;
   } cases[] = {
-      {"square.jpg", 1, 8, 8, 1}, {"square.jpg", 0, 8, 8, 0}, {"wide.jpg", 1, 8, 7, 1}, {"big.jpg", 1, 9, 9, 0},
-      {"half.jpg", 1, 9, 8, 1},   {"huge.jpg", 1, 9, 9, 0},   {"missing.jpg", 0, 8, 8, 0},
+      {"square.jpg", 1, 8, 8, 1},  {"square.jpg", 0, 8, 8, 0}, {"wide.jpg", 1, 8, 7, 1},
+      {"big.jpg", 1, 9, 9, 0},     {"half.jpg", 1, 9, 8, 1},   {"huge.jpg", 1, 9, 9, 0},
+      {"missing.jpg", 0, 8, 8, 0},
   };
   jpeg("default.jpg", 256, 256);
   for (auto c : cases) {
     mipmapping = c.mipmapping;
     Delivery out;
-    LoadTexture(c.name, &out.pixels, &out.palette, &out.log2Width, &out.log2Height, &out.bitsPerPixel,
-                &out.buildLevels);
+    LoadTexture(c.name, &out.pixels, &out.palette, &out.log2Width, &out.log2Height,
+                &out.bitsPerPixel, &out.buildLevels);
     EXPECT_NE(out.pixels, nullptr) << c.name;
     EXPECT_EQ(out.palette, nullptr) << c.name;
     EXPECT_EQ(out.bitsPerPixel, 32) << c.name;
@@ -74,14 +75,15 @@ TEST_F(TextureLoading, EightBitGifArrivesAs32BitTexels) {
   IndexedImage image = patternImage(64, 32, 16);
   temp.write("tex.gif", giflibEncode(image));
   Delivery out;
-  LoadTexture("tex.gif", &out.pixels, &out.palette, &out.log2Width, &out.log2Height, &out.bitsPerPixel,
-              &out.buildLevels);
+  LoadTexture("tex.gif", &out.pixels, &out.palette, &out.log2Width, &out.log2Height,
+              &out.bitsPerPixel, &out.buildLevels);
   ASSERT_NE(out.pixels, nullptr);
   EXPECT_EQ(out.bitsPerPixel, 32);
   EXPECT_EQ(out.log2Width, 6);
   EXPECT_EQ(out.log2Height, 5);
   int index = image.indices[0];
-  std::uint32_t expected = image.colors[3 * index] << 16 | image.colors[3 * index + 1] << 8 | image.colors[3 * index + 2];
+  std::uint32_t expected = image.colors[3 * index] << 16 | image.colors[3 * index + 1] << 8 |
+                           image.colors[3 * index + 2];
   EXPECT_EQ(static_cast<std::uint32_t*>(out.pixels)[0] & 0xFFFFFF, expected);
 }
 
@@ -91,8 +93,8 @@ TEST_F(TextureLoading, SpinnerTurnsTwoStepsPerTexture) {
   testing::internal::CaptureStdout();
   for (int i = 0; i < 2; ++i) {
     Delivery out;
-    LoadTexture("default.jpg", &out.pixels, &out.palette, &out.log2Width, &out.log2Height, &out.bitsPerPixel,
-                &out.buildLevels);
+    LoadTexture("default.jpg", &out.pixels, &out.palette, &out.log2Width, &out.log2Height,
+                &out.bitsPerPixel, &out.buildLevels);
   }
   std::string shown = testing::internal::GetCapturedStdout();
   EXPECT_EQ(shown.size(), 8u);
@@ -107,16 +109,16 @@ TEST_F(TextureLoading, FailuresEndTheProgram) {
   EXPECT_EXIT(
       {
         Delivery out;
-        LoadTexture("none.jpg", &out.pixels, &out.palette, &out.log2Width, &out.log2Height, &out.bitsPerPixel,
-                    &out.buildLevels);
+        LoadTexture("none.jpg", &out.pixels, &out.palette, &out.log2Width, &out.log2Height,
+                    &out.bitsPerPixel, &out.buildLevels);
       },
       testing::ExitedWithCode(255), "\nmissing default texture default.jpg code 0");
   temp.write("broken.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
   EXPECT_EXIT(
       {
         Delivery out;
-        LoadTexture("broken.jpg", &out.pixels, &out.palette, &out.log2Width, &out.log2Height, &out.bitsPerPixel,
-                    &out.buildLevels);
+        LoadTexture("broken.jpg", &out.pixels, &out.palette, &out.log2Width, &out.log2Height,
+                    &out.bitsPerPixel, &out.buildLevels);
       },
       testing::ExitedWithCode(255), "Can't load texture code 0");
 }

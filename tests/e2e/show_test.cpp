@@ -40,7 +40,8 @@ Picture readCapture(const std::string& path) {
   if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
   image.format = PNG_FORMAT_BGRA;
   Picture pixels(image.width * image.height);
-  if (image.width != 320 || image.height != 240 || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+  if (image.width != 320 || image.height != 240 ||
+      !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
     return {};
   for (auto& pixel : pixels) pixel &= 0xFFFFFF;
   return pixels;
@@ -65,12 +66,15 @@ class ShowRun {
       std::filesystem::create_directory_symlink(DATA_DIR, work_.path() / "data");
     std::filesystem::create_directory(work_.path() / "shots");
     std::string command = "cd '" + work_.path().string() +
-                          "' && exec env VDEMO_DISPLAY=headless VDEMO_CLOCK=virtual VDEMO_SOUND=none VDEMO_MIXRATE=44100"
-                          " VDEMO_TERMINAL_KEYS=off 'VDEMO_KEYS=" + keys + "' VDEMO_CAPTURE_DIR=shots";
+                          "' && exec env VDEMO_DISPLAY=headless VDEMO_CLOCK=virtual "
+                          "VDEMO_SOUND=none VDEMO_MIXRATE=44100"
+                          " VDEMO_TERMINAL_KEYS=off 'VDEMO_KEYS=" +
+                          keys + "' VDEMO_CAPTURE_DIR=shots";
     if (!captures.empty()) command += " VDEMO_CAPTURE=" + captures;
     command += " '" + program_ + "' </dev/null >out.txt 2>err.txt";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+      pid_ = -1;
   }
 
   // Waits for the end of the run; the status is -1 when it did not exit normally.
@@ -97,7 +101,8 @@ class ShowRun {
   bool shown(long frame) const { return std::filesystem::exists(capturePath(frame)); }
   const Picture& frame(long number) {
     auto found = pictures_.find(number);
-    if (found == pictures_.end()) found = pictures_.emplace(number, readCapture(capturePath(number))).first;
+    if (found == pictures_.end())
+      found = pictures_.emplace(number, readCapture(capturePath(number))).first;
     return found->second;
   }
   // The last captured frame from `from` to `to`, or 0.
@@ -120,18 +125,20 @@ class ShowRun {
 // Equal pictures, or where they first differ.
 ::testing::AssertionResult same(const Picture& shown, const Picture& expected) {
   if (shown.size() != expected.size())
-    return ::testing::AssertionFailure() << shown.size() << " pixels where " << expected.size() << " were expected";
+    return ::testing::AssertionFailure()
+           << shown.size() << " pixels where " << expected.size() << " were expected";
   auto differ = std::mismatch(shown.begin(), shown.end(), expected.begin());
   if (differ.first == shown.end()) return ::testing::AssertionSuccess();
   long at = differ.first - shown.begin();
   char text[80];
-  std::snprintf(text, sizeof text, "pixel (%ld, %ld) is %06X, expected %06X", at % 320, at / 320, *differ.first,
-                *differ.second);
+  std::snprintf(text, sizeof text, "pixel (%ld, %ld) is %06X, expected %06X", at % 320, at / 320,
+                *differ.first, *differ.second);
   return ::testing::AssertionFailure() << text;
 }
 
 bool allOf(const Picture& picture, std::uint32_t value) {
-  return !picture.empty() && std::all_of(picture.begin(), picture.end(), [&](std::uint32_t p) { return p == value; });
+  return !picture.empty() &&
+         std::all_of(picture.begin(), picture.end(), [&](std::uint32_t p) { return p == value; });
 }
 bool white(const Picture& picture) { return allOf(picture, 0xFFFFFF); }
 std::string range(long from, long to) { return std::to_string(from) + "-" + std::to_string(to); }
@@ -141,8 +148,10 @@ TEST(Show, WithoutTheSongEndsBeforeLoadingAnyScene) {
   std::filesystem::create_directory(run.work().path() / "data");
   run.run("enter@0-0 1@0-1");
   EXPECT_EQ(run.status, 255);
-  EXPECT_NE(run.out.find("Use mipmapping?\n1 - yes (requires 64mb or windoze :])\n2 - no  (requires 32mb)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(
+          "Use mipmapping?\n1 - yes (requires 64mb or windoze :])\n2 - no  (requires 32mb)\n"),
+      std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\nloading. may take up to 2 mins\n"), std::string::npos);
   EXPECT_EQ(run.out.find("Running.."), std::string::npos);
@@ -187,7 +196,8 @@ TEST(Show, KeysOneAndTwoHeldTogetherAnswerYes) {
   }
   for (long frame : {50, 100}) {
     ASSERT_FALSE(yes.frame(frame).empty()) << frame;
-    ASSERT_FALSE(same(yes.frame(frame), no.frame(frame))) << "mipmapping shows nowhere in frame " << frame;
+    ASSERT_FALSE(same(yes.frame(frame), no.frame(frame)))
+        << "mipmapping shows nowhere in frame " << frame;
     EXPECT_TRUE(same(both.frame(frame), yes.frame(frame))) << frame;
   }
 }
@@ -201,8 +211,9 @@ TEST(Show, KeysOneAndTwoHeldTogetherAnswerYes) {
 // bump map 7448-9355, flower 9367-13192, flower picture 13204-13672, city 13673-17749.
 struct EscapeCase {
   const char* name;
-  const char* keys;  // after the answer to the question, or the whole script when it starts with "!"
-  long last;         // the last frame shown
+  const char*
+      keys;   // after the answer to the question, or the whole script when it starts with "!"
+  long last;  // the last frame shown
   int status;
   long white;  // a fade-in that still plays before the exit begins on this frame, or 0
   bool deep;   // reaches far into the show
@@ -210,14 +221,19 @@ struct EscapeCase {
 
 const EscapeCase kEscapeCases[] = {
     {"TunnelHoldPlaysTheFadeOutThenExits", "escape@200f-220f", 211, 0, 0, false},
-    {"TapInTheTunnelEndsItAndTheShowGoesOnToTheCreditsHoldWhichExitsAtOnce", "escape@200f-201f escape@240f-241f",
+    {"TapInTheTunnelEndsItAndTheShowGoesOnToTheCreditsHoldWhichExitsAtOnce",
+     "escape@200f-201f escape@240f-241f", 240, 0, 212, false},
+    {"HeldFromInsideTheTunnelFadeOutIsSeenAfterIt", "escape@200f-201f escape@205f-215f", 211, 0, 0,
+     false},
+    {"TapInsideTheTunnelFadeOutIsNotSeen", "escape@200f-201f escape@205f-206f escape@240f-241f",
      240, 0, 212, false},
-    {"HeldFromInsideTheTunnelFadeOutIsSeenAfterIt", "escape@200f-201f escape@205f-215f", 211, 0, 0, false},
-    {"TapInsideTheTunnelFadeOutIsNotSeen", "escape@200f-201f escape@205f-206f escape@240f-241f", 240, 0, 212, false},
-    {"HeldThroughTheCreditsFadeInIsSeenAtTheHoldsFirstTest", "escape@200f-201f escape@215f-225f", 222, 0, 212, false},
-    {"TapInsideTheCreditsFadeInIsNotSeen", "escape@200f-201f escape@215f-216f escape@240f-241f", 240, 0, 212, false},
+    {"HeldThroughTheCreditsFadeInIsSeenAtTheHoldsFirstTest", "escape@200f-201f escape@215f-225f",
+     222, 0, 212, false},
+    {"TapInsideTheCreditsFadeInIsNotSeen", "escape@200f-201f escape@215f-216f escape@240f-241f",
+     240, 0, 212, false},
     // The set-up screen takes the first Escape, which would otherwise be down from the first frame.
-    {"CancelledSoundSetupLetsTheShowGoOn", "!escape@0-300f 1@0-1f escape@200f-220f", 211, 0, 0, false},
+    {"CancelledSoundSetupLetsTheShowGoOn", "!escape@0-300f 1@0-1f escape@200f-220f", 211, 0, 0,
+     false},
     {"TitleHoldPlaysTheBumpFadeInThenExits", "escape@6980f-7000f", 6991, 0, 6981, true},
     {"BumpHoldStartsTheFlowerAndFadesItInThenExits", "escape@7500f-7520f", 7511, 0, 7501, true},
     {"FlowerHoldExitsAtOnce", "escape@9400f-9401f", 9400, 0, 0, true},
@@ -238,8 +254,10 @@ TEST_P(Escape, EndsTheShowOnItsFrame) {
   if (c.deep) GTEST_SKIP() << "runs deep into the show only in an optimised build";
 #endif
   std::string keys = "enter@0-0 2@0-1f ";
-  if (c.keys[0] == '!') keys = c.keys + 1;
-  else keys += c.keys;
+  if (c.keys[0] == '!')
+    keys = c.keys + 1;
+  else
+    keys += c.keys;
   std::string captures = range(c.last - 12, c.last + 2);
   if (c.white != 0) captures += "," + range(c.white - 1, c.white);
   ShowRun run;
@@ -278,7 +296,8 @@ int channelBound(const Picture& picture, bool highest) {
 
 // A fade's level turned into what it does to one colour channel.
 int toWhite(int channel, float level) {
-  return level == 1.0f ? 255 : static_cast<int>(channel + static_cast<double>(level) * (255 - channel));
+  return level == 1.0f ? 255
+                       : static_cast<int>(channel + static_cast<double>(level) * (255 - channel));
 }
 int toBlack(int channel, float darkness) {
   return darkness == 1.0f ? 0 : static_cast<int>((1.0 - static_cast<double>(darkness)) * channel);
@@ -288,7 +307,8 @@ Picture mapChannels(const Picture& picture, Channel channel) {
   Picture mapped(picture.size());
   for (std::size_t i = 0; i < picture.size(); ++i)
     for (int shift = 0; shift < 24; shift += 8)
-      mapped[i] |= static_cast<std::uint32_t>(channel(static_cast<int>(picture[i] >> shift & 0xFF))) << shift;
+      mapped[i] |= static_cast<std::uint32_t>(channel(static_cast<int>(picture[i] >> shift & 0xFF)))
+                   << shift;
   return mapped;
 }
 
@@ -330,10 +350,12 @@ std::vector<long> firstFramesOfOrders(const std::vector<int>& waitsFor, std::str
   gzFile file = gzopen(DATA_DIR "/kelvora.xm", "rb");
   if (file == nullptr) return *problem = "no song", std::vector<long>{};
   char buffer[65536];
-  for (int got; (got = gzread(file, buffer, sizeof buffer)) > 0;) song.insert(song.end(), buffer, buffer + got);
+  for (int got; (got = gzread(file, buffer, sizeof buffer)) > 0;)
+    song.insert(song.end(), buffer, buffer + got);
   gzclose(file);
-  openmpt_module* module = openmpt_module_create_from_memory2(song.data(), song.size(), openmpt_log_func_silent, nullptr,
-                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* module =
+      openmpt_module_create_from_memory2(song.data(), song.size(), openmpt_log_func_silent, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   if (module == nullptr) return *problem = "the song does not load", std::vector<long>{};
   openmpt_module_set_repeat_count(module, -1);
   // What is mixed does not matter here, only when: the cheapest filter.
@@ -344,12 +366,14 @@ std::vector<long> firstFramesOfOrders(const std::vector<int>& waitsFor, std::str
   long mixed = 0;
   int order = 0;
   // After n samples libopenmpt reports the order of sample n - 1.
-  while (order < lastOrder && openmpt_module_read_interleaved_stereo(module, 44100, 1, sample) == 1) {
+  while (order < lastOrder &&
+         openmpt_module_read_interleaved_stereo(module, 44100, 1, sample) == 1) {
     ++mixed;
     int now = openmpt_module_get_current_order(module);
     if (now == order) continue;
     if (now != order + 1) {
-      *problem = "the song jumps from order " + std::to_string(order) + " to " + std::to_string(now);
+      *problem =
+          "the song jumps from order " + std::to_string(order) + " to " + std::to_string(now);
       break;
     }
     order = now;
@@ -363,7 +387,8 @@ std::vector<long> firstFramesOfOrders(const std::vector<int>& waitsFor, std::str
     first[order] = start / 630 + 1;
   }
   openmpt_module_destroy(module);
-  if (problem->empty() && order < lastOrder) *problem = "the song ends at order " + std::to_string(order);
+  if (problem->empty() && order < lastOrder)
+    *problem = "the song ends at order " + std::to_string(order);
   return first;
 }
 
@@ -378,7 +403,8 @@ struct Timeline {
 Timeline timelineOf(const std::vector<long>& first) {
   Timeline t{};
   t.tunnel = first[12];
-  t.credits = std::max(t.tunnel + 22, first[29]);  // after the tunnel's fade-out and the credits' fade-in
+  t.credits =
+      std::max(t.tunnel + 22, first[29]);  // after the tunnel's fade-out and the credits' fade-in
   t.title = std::max(t.credits + 11, first[31]);
   t.bump = std::max(t.title + 11, first[39]);
   t.flower = std::max(t.bump + 11, first[55]);
@@ -398,10 +424,11 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
   ASSERT_EQ(problem, "");
   const Timeline t = timelineOf(first);
 
-  std::string captures = "1,2," + range(t.tunnel - 1, t.tunnel + 22) + "," + range(t.credits - 1, t.credits + 12) +
-                         "," + range(t.title - 1, t.title + 11) + "," + range(t.bump - 1, t.bump + 11) + "," +
-                         range(t.flower - 1, t.flower + 12) + "," + range(t.flowerPicture - 1, t.flowerPicture + 2) +
-                         "," + range(t.city - 1, t.last() + 2);
+  std::string captures =
+      "1,2," + range(t.tunnel - 1, t.tunnel + 22) + "," + range(t.credits - 1, t.credits + 12) +
+      "," + range(t.title - 1, t.title + 11) + "," + range(t.bump - 1, t.bump + 11) + "," +
+      range(t.flower - 1, t.flower + 12) + "," + range(t.flowerPicture - 1, t.flowerPicture + 2) +
+      "," + range(t.city - 1, t.last() + 2);
   ShowRun kit(PROGRAM), older(OTHER_PROGRAM);
   kit.start("enter@0-0 1@0-1f", captures);
   older.start("enter@0-0 1@0-1f", captures);
@@ -420,11 +447,13 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
   const std::vector<float> darkening = darkeningLevels(), fadeIn = fadeInLevels();
   ASSERT_EQ(darkening.size(), 11u);
   ASSERT_EQ(fadeIn.size(), 11u);
-  EXPECT_FALSE(same(kit.frame(t.tunnel), kit.frame(t.tunnel - 1))) << "the tunnel's last frame " << t.tunnel;
+  EXPECT_FALSE(same(kit.frame(t.tunnel), kit.frame(t.tunnel - 1)))
+      << "the tunnel's last frame " << t.tunnel;
   for (int j = 0; j < 11; ++j) {
     float darkness = darkening[j];
     long frame = t.tunnel + 1 + j;
-    EXPECT_TRUE(same(kit.frame(frame), mapChannels(kit.frame(frame - 1), [&](int c) { return toBlack(c, darkness); })))
+    EXPECT_TRUE(same(kit.frame(frame), mapChannels(kit.frame(frame - 1),
+                                                   [&](int c) { return toBlack(c, darkness); })))
         << "tunnel fade-out frame " << frame;
   }
   EXPECT_TRUE(black(kit.frame(t.tunnel + 11)));
@@ -447,7 +476,8 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
     EXPECT_FALSE(white(kit.frame(start - 1))) << stage << " frame " << start - 1;
     for (int j = 0; j < 10; ++j) {
       float level = fadeIn[j];
-      EXPECT_TRUE(same(kit.frame(start + j), mapChannels(picture, [&](int c) { return toWhite(c, level); })))
+      EXPECT_TRUE(same(kit.frame(start + j),
+                       mapChannels(picture, [&](int c) { return toWhite(c, level); })))
           << stage << " frame " << start + j;
     }
     EXPECT_TRUE(same(kit.frame(holdEnd), picture)) << stage << " frame " << holdEnd;
@@ -455,7 +485,8 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
   };
 
   fadesIn3D(t.tunnel + 12, "credits");
-  EXPECT_FALSE(same(kit.frame(t.credits), kit.frame(t.credits - 1))) << "the credits' last frame " << t.credits;
+  EXPECT_FALSE(same(kit.frame(t.credits), kit.frame(t.credits - 1)))
+      << "the credits' last frame " << t.credits;
   fadesInStill(t.credits + 1, t.title, "title picture");
   fadesIn3D(t.title + 1, "bump map");
   EXPECT_FALSE(white(kit.frame(t.bump))) << "the bump map's last frame " << t.bump;
@@ -464,11 +495,13 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
 
   // The city is redrawn through its fade-out, so its brightest channel shows the level.
   EXPECT_FALSE(same(kit.frame(t.city), kit.frame(t.city - 1)));
-  EXPECT_GT(channelBound(kit.frame(t.city), true), toBlack(255, darkening[1])) << "the city's last frame " << t.city;
+  EXPECT_GT(channelBound(kit.frame(t.city), true), toBlack(255, darkening[1]))
+      << "the city's last frame " << t.city;
   for (int j = 0; j < 10; ++j) {
     int brightest = channelBound(kit.frame(t.city + 1 + j), true);
     EXPECT_LE(brightest, toBlack(255, darkening[j])) << "city fade-out frame " << t.city + 1 + j;
-    EXPECT_GT(brightest, toBlack(255, darkening[j + 1])) << "city fade-out frame " << t.city + 1 + j;
+    EXPECT_GT(brightest, toBlack(255, darkening[j + 1]))
+        << "city fade-out frame " << t.city + 1 + j;
   }
   EXPECT_TRUE(black(kit.frame(t.last())));
   EXPECT_EQ(kit.lastShown(t.city - 1, t.last() + 2), t.last());

@@ -42,7 +42,8 @@ TEST(DataSetPictures, LoadThroughTheShowsPictureCode) {
     }
     ++pictures;
   }
-  // The title, flower and default pictures, 22 tunnel lines, 5 credits, 22 greetings, the height map.
+  // The title, flower and default pictures, 22 tunnel lines, 5 credits, 22 greetings, the height
+  // map.
   EXPECT_GE(pictures, 3 + 22 + 5 + 22 + 1);
 }
 

@@ -12,14 +12,18 @@
 
 using CBytes = std::vector<uint8_t>;
 
-inline std::string dataPath(const std::string& name) { return std::string(VDEMO_DATA_DIR) + "/" + name; }
+inline std::string dataPath(const std::string& name) {
+  return std::string(VDEMO_DATA_DIR) + "/" + name;
+}
 
 inline CBytes readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline bool isGzip(const CBytes& bytes) { return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B; }
+inline bool isGzip(const CBytes& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B;
+}
 
 // Inflates one gzip member with zlib's own header parsing and CRC-32 and length checks; false when
 // any of them fails or data follows the member.
@@ -66,18 +70,22 @@ inline std::string commandOutput(const std::string& command, int* status = nullp
 
 // Every file of the data set, by the names the show opens.
 inline std::vector<std::string> dataFileNames() {
-  std::vector<std::string> names = {"drav_my.jpg", "flower.jpg", "default.jpg", "kelvora.xm", "bump/height.gif"};
+  std::vector<std::string> names = {"drav_my.jpg", "flower.jpg", "default.jpg", "kelvora.xm",
+                                    "bump/height.gif"};
   const int groupLines[] = {7, 7, 8};
   for (int group = 0; group < 3; ++group) {
     for (int line = 0; line < groupLines[group]; ++line) {
       names.push_back("tunnel/ds" + std::to_string(group) + std::to_string(line) + ".gif");
     }
   }
-  for (int credit = 0; credit < 5; ++credit) names.push_back("credits/cred" + std::to_string(credit) + ".gif");
-  for (char letter : std::string("0123456789abcdefghijkl")) names.push_back(std::string("greets/g") + letter + ".gif");
-  for (const char* scene : {"ts24.prj", "creds16.prj", "flow28.prj", "scne320.prj"}) names.push_back(scene);
-  for (const char* texture : {"tunwall.jpg", "holo.jpg", "nebula.jpg", "chrome.jpg", "halo.jpg", "petal.gif", "leaf.jpg",
-                              "flsky.jpg", "street.jpg", "facade.jpg"}) {
+  for (int credit = 0; credit < 5; ++credit)
+    names.push_back("credits/cred" + std::to_string(credit) + ".gif");
+  for (char letter : std::string("0123456789abcdefghijkl"))
+    names.push_back(std::string("greets/g") + letter + ".gif");
+  for (const char* scene : {"ts24.prj", "creds16.prj", "flow28.prj", "scne320.prj"})
+    names.push_back(scene);
+  for (const char* texture : {"tunwall.jpg", "holo.jpg", "nebula.jpg", "chrome.jpg", "halo.jpg",
+                              "petal.gif", "leaf.jpg", "flsky.jpg", "street.jpg", "facade.jpg"}) {
     names.push_back(texture);
   }
   return names;

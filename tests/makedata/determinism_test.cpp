@@ -1,4 +1,5 @@
-// The generator writes the same data set, byte for byte, on every run, and nothing but the show's files.
+// The generator writes the same data set, byte for byte, on every run, and nothing but the show's
+// files.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,8 @@ namespace {
 std::set<std::string> filesBelow(const std::filesystem::path& root) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) names.insert(std::filesystem::relative(entry.path(), root).generic_string());
+    if (entry.is_regular_file())
+      names.insert(std::filesystem::relative(entry.path(), root).generic_string());
   }
   return names;
 }
@@ -26,7 +28,9 @@ TEST(DataSet, SecondRunWritesTheSameBytes) {
   TempDir scratch;
   std::string output = scratch.file("data");
   int status = -1;
-  commandOutput(std::string("'") + MAKEDATA_PROGRAM + "' '" + output + "' '" + VDEMO_FONT_DIR + "' 2>&1", &status);
+  commandOutput(
+      std::string("'") + MAKEDATA_PROGRAM + "' '" + output + "' '" + VDEMO_FONT_DIR + "' 2>&1",
+      &status);
   ASSERT_EQ(status, 0);
   for (const std::string& name : dataFileNames()) {
     EXPECT_EQ(readFile(output + "/" + name), readFile(dataPath(name))) << name;
@@ -36,9 +40,10 @@ TEST(DataSet, SecondRunWritesTheSameBytes) {
 TEST(DataSet, ReportsAnUnusableFontDirectory) {
   TempDir scratch;
   int status = -1;
-  std::string message = commandOutput(std::string("'") + MAKEDATA_PROGRAM + "' '" + scratch.file("data") + "' '" +
-                                          scratch.file("no-fonts") + "' 2>&1",
-                                      &status);
+  std::string message =
+      commandOutput(std::string("'") + MAKEDATA_PROGRAM + "' '" + scratch.file("data") + "' '" +
+                        scratch.file("no-fonts") + "' 2>&1",
+                    &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(message.find("cannot open font"), std::string::npos) << message;
 }

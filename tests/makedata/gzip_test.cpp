@@ -1,4 +1,5 @@
-// Files stored gzip-compressed: headers the show's gzip stream accepts, inflating whole to a file of the right kind.
+// Files stored gzip-compressed: headers the show's gzip stream accepts, inflating whole to a file
+// of the right kind.
 #include <gtest/gtest.h>
 
 #include "datafile.h"
@@ -8,7 +9,8 @@ namespace {
 
 bool hasSignatureOf(const std::string& name, const CBytes& plain) {
   auto startsWith = [&](size_t at, const std::string& text) {
-    return plain.size() >= at + text.size() && std::equal(text.begin(), text.end(), plain.begin() + static_cast<long>(at));
+    return plain.size() >= at + text.size() &&
+           std::equal(text.begin(), text.end(), plain.begin() + static_cast<long>(at));
   };
   if (name.ends_with(".gif")) return startsWith(0, "GIF87a") || startsWith(0, "GIF89a");
   if (name.ends_with(".jpg")) return startsWith(6, "JFIF");
@@ -49,7 +51,8 @@ TEST(DataGzip, CompressedFilesInflateToTheirPlainContent) {
     // zlib checks the trailer's CRC-32 of the plain bytes and their length.
     ASSERT_TRUE(gunzip(stored, plain)) << name;
     EXPECT_TRUE(hasSignatureOf(name, plain)) << name;
-    size_t trailerSize = stored[stored.size() - 4] | stored[stored.size() - 3] << 8 | stored[stored.size() - 2] << 16 |
+    size_t trailerSize = stored[stored.size() - 4] | stored[stored.size() - 3] << 8 |
+                         stored[stored.size() - 2] << 16 |
                          static_cast<size_t>(stored[stored.size() - 1]) << 24;
     EXPECT_EQ(trailerSize, plain.size()) << name << ": the show takes its size from the trailer";
     EXPECT_EQ(readAsTheShowDoes(name), plain) << name;

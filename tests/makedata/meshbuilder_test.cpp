@@ -9,7 +9,8 @@
 namespace {
 
 SVec3 normalOf(const SMesh& mesh, const SFace& face) {
-  return frontNormal(mesh.positions[face.corners[0]], mesh.positions[face.corners[1]], mesh.positions[face.corners[2]]);
+  return frontNormal(mesh.positions[face.corners[0]], mesh.positions[face.corners[1]],
+                     mesh.positions[face.corners[2]]);
 }
 
 SVec3 centreOf(const SMesh& mesh, const SFace& face) {

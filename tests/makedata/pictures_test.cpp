@@ -1,4 +1,5 @@
-// The pictures of the data set, decoded by the peers the show's own readers follow: djpeg and giflib.
+// The pictures of the data set, decoded by the peers the show's own readers follow: djpeg and
+// giflib.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,9 @@ struct SGifPicture {
   int colorTableSize = 0;
   std::vector<uint32_t> palette;  // 0x00RRGGBB, as the show's 8-to-32 conversion makes them
   std::vector<uint8_t> indices;
-  uint32_t pixel(int x, int y) const { return palette[indices[static_cast<size_t>(y) * width + x]]; }
+  uint32_t pixel(int x, int y) const {
+    return palette[indices[static_cast<size_t>(y) * width + x]];
+  }
 };
 
 struct SReader {
@@ -42,7 +45,8 @@ bool decodeGif(const CBytes& bytes, SGifPicture& picture) {
   bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1;
   if (ok) {
     const SavedImage& image = gif->SavedImages[0];
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     ok = map != nullptr;
     if (ok) {
       picture.width = image.ImageDesc.Width;
@@ -51,9 +55,11 @@ bool decodeGif(const CBytes& bytes, SGifPicture& picture) {
       picture.palette.assign(256, 0);
       for (int i = 0; i < map->ColorCount; ++i) {
         const GifColorType& color = map->Colors[i];
-        picture.palette[i] = (uint32_t{color.Red} << 16) | (uint32_t{color.Green} << 8) | color.Blue;
+        picture.palette[i] =
+            (uint32_t{color.Red} << 16) | (uint32_t{color.Green} << 8) | color.Blue;
       }
-      picture.indices.assign(image.RasterBits, image.RasterBits + static_cast<size_t>(picture.width) * picture.height);
+      picture.indices.assign(
+          image.RasterBits, image.RasterBits + static_cast<size_t>(picture.width) * picture.height);
     }
   }
   DGifCloseFile(gif, &error);
@@ -96,7 +102,8 @@ SPnmSize djpegSize(const std::string& name) {
   std::istringstream header(ppm);
   std::string magic;
   int maximum = 0;
-  if (status != 0 || !(header >> magic >> size.width >> size.height >> maximum) || magic != "P6") return {};
+  if (status != 0 || !(header >> magic >> size.width >> size.height >> maximum) || magic != "P6")
+    return {};
   size_t pixels = ppm.size() - static_cast<size_t>(header.tellg()) - 1;
   if (pixels != static_cast<size_t>(size.width) * size.height * 3) return {};
   return size;
@@ -113,7 +120,8 @@ TEST(DataPictures, JpegsAreJfifAndDecodeWithDjpeg) {
     SPnmSize size = djpegSize(name);
     EXPECT_GT(size.width, 0) << name << " does not decode";
     if (std::string(name) == "default.jpg") {
-      EXPECT_TRUE(powerOfTwo(size.width) && powerOfTwo(size.height) && size.width <= 512 && size.height <= 512)
+      EXPECT_TRUE(powerOfTwo(size.width) && powerOfTwo(size.height) && size.width <= 512 &&
+                  size.height <= 512)
           << size.width << " x " << size.height;
     } else {
       double aspect = static_cast<double>(size.width) / std::max(size.height, 1);
@@ -177,14 +185,16 @@ TEST(DataPictures, HeightMapIsASmoothGreyRelief) {
       highest = std::max(highest, height);
       for (auto [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
         if (x + dx >= picture.width || y + dy >= picture.height) continue;
-        int step = std::abs(height - picture.indices[static_cast<size_t>(y + dy) * picture.width + x + dx]);
+        int step = std::abs(height -
+                            picture.indices[static_cast<size_t>(y + dy) * picture.width + x + dx]);
         steps += step;
         steepSteps += step > 24;
       }
     }
   }
   EXPECT_GE(highest - lowest, 128) << "too flat to show a relief";
-  EXPECT_LT(static_cast<double>(steps) / picture.indices.size() / 2, 4.0) << "too rough for the lighting to read";
+  EXPECT_LT(static_cast<double>(steps) / picture.indices.size() / 2, 4.0)
+      << "too rough for the lighting to read";
   EXPECT_EQ(steepSteps, 0) << "cliffs in the relief";
 }
 

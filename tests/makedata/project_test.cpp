@@ -97,7 +97,8 @@ projectfile::SChunk findChunk(const CBytes& bytes, std::initializer_list<uint16_
   projectfile::walk(bytes, 0, bytes.size(), level);
   projectfile::SChunk found;
   for (uint16_t id : path) {
-    auto it = std::find_if(level.begin(), level.end(), [id](const projectfile::SChunk& c) { return c.id == id; });
+    auto it = std::find_if(level.begin(), level.end(),
+                           [id](const projectfile::SChunk& c) { return c.id == id; });
     if (it == level.end()) return {};
     found = *it;
     level = found.children;
@@ -195,7 +196,8 @@ TEST(ProjectWriter, NumbersNodesAndNamesThemAfterTheirNumber) {
   projectfile::SProjectFile file = projectfile::decode(encodeProject(smallProject()));
   EXPECT_EQ(file.segmentEnd, 100);
   ASSERT_EQ(file.nodes.size(), 8u);
-  const std::vector<uint16_t> kinds = {0xB001, 0xB002, 0xB002, 0xB005, 0xB007, 0xB006, 0xB003, 0xB004};
+  const std::vector<uint16_t> kinds = {0xB001, 0xB002, 0xB002, 0xB005,
+                                       0xB007, 0xB006, 0xB003, 0xB004};
   for (size_t i = 0; i < file.nodes.size(); ++i) {
     const projectfile::SNode& node = file.nodes[i];
     EXPECT_EQ(node.kind, kinds[i]);
@@ -228,7 +230,8 @@ TEST(ProjectWriter, KeysCarryTheSetSplineParametersInOrder) {
 
   // Header of 14 bytes, then frame and one unused word per key: the first hides, the next shows.
   projectfile::SChunk hide = findChunk(bytes, {kChunkMain, kChunkKeyframer});
-  const projectfile::SChunk& meshNode = hide.children[4];  // after the header, the frames and two nodes
+  const projectfile::SChunk& meshNode =
+      hide.children[4];  // after the header, the frames and two nodes
   auto it = std::find_if(meshNode.children.begin(), meshNode.children.end(),
                          [](const projectfile::SChunk& c) { return c.id == kChunkHideTrack; });
   ASSERT_NE(it, meshNode.children.end());
@@ -244,7 +247,8 @@ TEST(ProjectWriter, KeysCarryTheSetSplineParametersInOrder) {
 TEST(ProjectWriter, RotationStepsMultiplyBackToTheOrientations) {
   SProject project = smallProject();
   const SQuat wanted[] = {axisAngle({0, 1, 0}, 0.3), axisAngle({1, 0, 1}, 2.5),
-                          SQuat{-1, 0, 0, 0} * axisAngle({1, 0, 1}, 2.9), axisAngle({0, 0, 1}, -1.0)};
+                          SQuat{-1, 0, 0, 0} * axisAngle({1, 0, 1}, 2.9),
+                          axisAngle({0, 0, 1}, -1.0)};
   project.nodes[2].rotation.keys.clear();
   for (int i = 0; i < 4; ++i) project.nodes[2].rotation.keys.push_back({i * 20, wanted[i], {}});
   ASSERT_EQ(checkProject(project), "");
@@ -256,7 +260,8 @@ TEST(ProjectWriter, RotationStepsMultiplyBackToTheOrientations) {
     EXPECT_GE(track.keys[i].value[0], 0.0f);
     EXPECT_LE(track.keys[i].value[0], std::numbers::pi_v<float> + 1e-6f);
     const SQuat& q = wanted[i];
-    double along = q.w * reached[i][0] + q.x * reached[i][1] + q.y * reached[i][2] + q.z * reached[i][3];
+    double along =
+        q.w * reached[i][0] + q.x * reached[i][1] + q.y * reached[i][2] + q.z * reached[i][3];
     EXPECT_NEAR(std::abs(along), 1.0, 1e-6) << "key " << i;
     if (i > 0) {
       double previous = reached[i][0] * reached[i - 1][0] + reached[i][1] * reached[i - 1][1] +
@@ -277,7 +282,8 @@ TEST(ProjectCheck, RefusesWhatWouldNotLoadAsMeant) {
       {"no node", [](SProject& p) { p.nodes.erase(p.nodes.begin() + 2); }, "has no node"},
       {"late parent", [](SProject& p) { p.nodes[2].parent = 5; }, "parent"},
       {"light parent", [](SProject& p) { p.nodes[5].parent = 3; }, "not a dummy or mesh"},
-      {"long map", [](SProject& p) { p.materials[1].textureMap = "thirteen.jpeg"; }, "12 characters"},
+      {"long map", [](SProject& p) { p.materials[1].textureMap = "thirteen.jpeg"; },
+       "12 characters"},
       {"flat face",
        [](SProject& p) {
          p.meshes[0].positions[2] = {0.5, 1, 1.5};
@@ -285,7 +291,8 @@ TEST(ProjectCheck, RefusesWhatWouldNotLoadAsMeant) {
        "degenerate"},
       {"corner", [](SProject& p) { p.meshes[0].faces[0].corners[2] = 9; }, "corner out of range"},
       {"material", [](SProject& p) { p.meshes[0].faces[0].material = 2; }, "without a material"},
-      {"one-key loop", [](SProject& p) { p.nodes[2].scale.loop = TrackLoop::repeat; }, "loops over no time"},
+      {"one-key loop", [](SProject& p) { p.nodes[2].scale.loop = TrackLoop::repeat; },
+       "loops over no time"},
       {"key order", [](SProject& p) { p.nodes[2].position.keys[1].frame = 0; }, "out of order"},
       {"tension", [](SProject& p) { p.nodes[2].position.keys[1].spline.tension = 1.5f; }, "-1..1"},
       {"ranges", [](SProject& p) { p.lights[0].outerRange = 5; }, "outer range"},
@@ -307,7 +314,8 @@ TEST(ProjectCheck, RefusesWhatWouldNotLoadAsMeant) {
 }
 
 TEST(ProjectCheck, PassesTheShowsScenes) {
-  for (const SSceneFile& scene : sceneFiles()) EXPECT_EQ(checkProject(scene.build()), "") << scene.file;
+  for (const SSceneFile& scene : sceneFiles())
+    EXPECT_EQ(checkProject(scene.build()), "") << scene.file;
 }
 
 }  // namespace

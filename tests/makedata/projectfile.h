@@ -87,7 +87,9 @@ inline long ownFields(uint16_t id, const CBytes& bytes, size_t payload, size_t e
       return static_cast<long>(at + 1 - payload);
     }
     case 0x4120:
-      return payload + 2 <= end ? 2 + 8 * static_cast<long>(bytes[payload] | bytes[payload + 1] << 8) : 2;
+      return payload + 2 <= end
+                 ? 2 + 8 * static_cast<long>(bytes[payload] | bytes[payload + 1] << 8)
+                 : 2;
     case 0x4600:
       return 12;
     case 0x4700:
@@ -104,8 +106,8 @@ inline bool walk(const CBytes& bytes, size_t at, size_t end, std::vector<SChunk>
     if (end - at < 6) return false;
     SChunk chunk;
     chunk.id = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-    uint32_t length =
-        bytes[at + 2] | bytes[at + 3] << 8 | bytes[at + 4] << 16 | static_cast<uint32_t>(bytes[at + 5]) << 24;
+    uint32_t length = bytes[at + 2] | bytes[at + 3] << 8 | bytes[at + 4] << 16 |
+                      static_cast<uint32_t>(bytes[at + 5]) << 24;
     if (length < 6 || length > end - at) return false;
     chunk.start = at;
     chunk.payload = at + 6;
@@ -113,7 +115,8 @@ inline bool walk(const CBytes& bytes, size_t at, size_t end, std::vector<SChunk>
     long fields = ownFields(chunk.id, bytes, chunk.payload, chunk.end);
     if (fields >= 0) {
       if (chunk.payload + static_cast<size_t>(fields) > chunk.end) return false;
-      if (!walk(bytes, chunk.payload + static_cast<size_t>(fields), chunk.end, chunk.children)) return false;
+      if (!walk(bytes, chunk.payload + static_cast<size_t>(fields), chunk.end, chunk.children))
+        return false;
     }
     out.push_back(std::move(chunk));
     at += length;
@@ -263,7 +266,8 @@ inline void readMaterial(const CBytes& bytes, const SChunk& chunk, SProjectFile&
   file.materials.push_back(material);
 }
 
-inline void readTriMesh(const CBytes& bytes, const SChunk& chunk, const std::string& name, SProjectFile& file) {
+inline void readTriMesh(const CBytes& bytes, const SChunk& chunk, const std::string& name,
+                        SProjectFile& file) {
   SMesh mesh;
   mesh.name = name;
   SVec origin;
@@ -420,7 +424,8 @@ inline SProjectFile decode(const CBytes& bytes) {
         file.segmentStart = static_cast<int>(in.u32());
         file.segmentEnd = static_cast<int>(in.u32());
       }
-      if (section.id == 0xB000 && chunk.id >= 0xB001 && chunk.id <= 0xB007) readNode(bytes, chunk, file);
+      if (section.id == 0xB000 && chunk.id >= 0xB001 && chunk.id <= 0xB007)
+        readNode(bytes, chunk, file);
     }
   }
   return file;
@@ -434,9 +439,12 @@ inline std::vector<std::array<double, 4>> orientations(const STrack& track) {
   for (const SKey& key : track.keys) {
     double a = key.value[0];
     double s = std::sin(a / 2);
-    std::array<double, 4> q = {std::cos(a / 2), key.value[1] * s, key.value[3] * s, key.value[2] * s};
-    p = {q[0] * p[0] - q[1] * p[1] - q[2] * p[2] - q[3] * p[3], q[0] * p[1] + q[1] * p[0] + q[2] * p[3] - q[3] * p[2],
-         q[0] * p[2] - q[1] * p[3] + q[2] * p[0] + q[3] * p[1], q[0] * p[3] + q[1] * p[2] - q[2] * p[1] + q[3] * p[0]};
+    std::array<double, 4> q = {std::cos(a / 2), key.value[1] * s, key.value[3] * s,
+                               key.value[2] * s};
+    p = {q[0] * p[0] - q[1] * p[1] - q[2] * p[2] - q[3] * p[3],
+         q[0] * p[1] + q[1] * p[0] + q[2] * p[3] - q[3] * p[2],
+         q[0] * p[2] - q[1] * p[3] + q[2] * p[0] + q[3] * p[1],
+         q[0] * p[3] + q[1] * p[2] - q[2] * p[1] + q[3] * p[0]};
     result.push_back(p);
   }
   return result;

@@ -61,8 +61,8 @@ int log2Of(int side) {
 
 // The show's rules: the named file or else "default.jpg", 32-bit texels, sides bent to powers of
 // two of at most 512, levels unless 512 x 512. A texture that cannot be had arrives as 2 x 2 grey.
-int loadTexture(const char* name, void** pixels, unsigned char** palette, int* log2Width, int* log2Height,
-                int* bitsPerPixel, char* buildLevels) {
+int loadTexture(const char* name, void** pixels, unsigned char** palette, int* log2Width,
+                int* log2Height, int* bitsPerPixel, char* buildLevels) {
   SDelivery delivery;
   delivery.name = name;
   binfile* file = textureDirectory->open(name);
@@ -74,7 +74,8 @@ int loadTexture(const char* name, void** pixels, unsigned char** palette, int* l
   delivery.decoded = loaded;
   int width = loaded ? bentSide(picture.width) : 2;
   int height = loaded ? bentSide(picture.height) : 2;
-  if (loaded && (width != picture.width || height != picture.height)) loaded = picture.resize(width, height) == 0;
+  if (loaded && (width != picture.width || height != picture.height))
+    loaded = picture.resize(width, height) == 0;
   size_t bytes = static_cast<size_t>(width) * height * 4;
   *pixels = std::malloc(bytes);
   if (loaded) {
@@ -95,7 +96,8 @@ int loadTexture(const char* name, void** pixels, unsigned char** palette, int* l
 // prepared for 320 x 240 and given its time scale. Each is loaded once for all the tests.
 class CLoadedScene {
  public:
-  explicit CLoadedScene(const SSceneFile& scene) : handle_(scene.scene, loadTexture), scene_(scene) {
+  explicit CLoadedScene(const SSceneFile& scene)
+      : handle_(scene.scene, loadTexture), scene_(scene) {
     binfile* file = directory().open(scene.file);
     if (!file) return;
     binfilecache cache;
@@ -228,7 +230,8 @@ TEST(SceneRender, LoadsEverySceneWithAllItsTextures) {
     EXPECT_EQ(asked, maps);
     dvkScene& engine = loaded.scene();
     engine.materials.rewind();
-    for (dvkMaterial* material = engine.materials.next(); material; material = engine.materials.next()) {
+    for (dvkMaterial* material = engine.materials.next(); material;
+         material = engine.materials.next()) {
       if (material->mapping == 2) {
         EXPECT_NE(material->maps.texture, nullptr) << material->name;
       }
@@ -250,7 +253,8 @@ TEST(SceneRender, TunnelCreditsAndFlowerDrawEveryPixel) {
       std::vector<uint32_t> frame = loaded.draw(time);
       long undrawn = std::count(frame.begin(), frame.end(), kUndrawn);
       if (scene.stage == ShowStage::city) {
-        EXPECT_LT(undrawn, kWidth * kHeight * 7 / 10) << "at " << time << " s the city is mostly sky";
+        EXPECT_LT(undrawn, kWidth * kHeight * 7 / 10)
+            << "at " << time << " s the city is mostly sky";
       } else {
         EXPECT_EQ(undrawn, 0) << "at " << time << " s";
       }

@@ -16,7 +16,9 @@
 
 namespace {
 
-projectfile::SProjectFile readScene(const SSceneFile& scene) { return projectfile::decode(readDataFile(scene.file)); }
+projectfile::SProjectFile readScene(const SSceneFile& scene) {
+  return projectfile::decode(readDataFile(scene.file));
+}
 
 TEST(SceneFiles, AreTheShowsProjectsTwoOfThemCompressed) {
   struct SExpected {
@@ -86,11 +88,13 @@ TEST(SceneFiles, ReadBackAsTheGeneratorBuiltThem) {
       EXPECT_EQ(read.name, built.name);
       EXPECT_EQ(read.parent, built.parent);
       if (built.rotation.keys.empty()) continue;
-      std::vector<std::array<double, 4>> reached = projectfile::orientations(read.tracks.at(0xB021));
+      std::vector<std::array<double, 4>> reached =
+          projectfile::orientations(read.tracks.at(0xB021));
       ASSERT_EQ(reached.size(), built.rotation.keys.size());
       for (size_t k = 0; k < reached.size(); ++k) {
         const SQuat& q = built.rotation.keys[k].value;
-        double along = q.w * reached[k][0] + q.x * reached[k][1] + q.y * reached[k][2] + q.z * reached[k][3];
+        double along =
+            q.w * reached[k][0] + q.x * reached[k][1] + q.y * reached[k][2] + q.z * reached[k][3];
         EXPECT_NEAR(std::abs(along), 1.0, 1e-5) << "node " << n << " key " << k;
       }
     }
@@ -126,7 +130,8 @@ TEST(SceneFiles, GiveEveryFaceOneKnownMaterial) {
 // Gouraud face into another: 16, plus 4 textured, 1 shaded, 2 Gouraud, 8 transparent.
 int polyTypeOf(const projectfile::SMaterial& material) {
   bool textured = !material.textureMap.empty() || !material.reflectionMap.empty();
-  return 16 + (textured ? 4 : 0) + 1 + (material.shading != 1 ? 2 : 0) + (material.transparency > 0 ? 8 : 0);
+  return 16 + (textured ? 4 : 0) + 1 + (material.shading != 1 ? 2 : 0) +
+         (material.transparency > 0 ? 8 : 0);
 }
 
 TEST(SceneFiles, TogetherUseEveryMaterialKindLightAndTrack) {
@@ -158,14 +163,17 @@ TEST(SceneFiles, TogetherUseEveryMaterialKindLightAndTrack) {
       (light.spot ? rangedSpot : rangedOmni) |= light.attenuated;
     }
     for (const projectfile::SNode& node : file.nodes) {
-      bool hasChildren = std::any_of(file.nodes.begin(), file.nodes.end(),
-                                     [&](const projectfile::SNode& other) { return other.parent == node.id; });
+      bool hasChildren =
+          std::any_of(file.nodes.begin(), file.nodes.end(),
+                      [&](const projectfile::SNode& other) { return other.parent == node.id; });
       dummyWithPivot |= node.name == kDummyName && node.hasPivot && hasChildren;
       bool lightNode = node.kind == 0xB005 || node.kind == 0xB007;
       lightColorTrack |= lightNode && node.tracks.count(0xB025);
-      ambientTrack |= node.kind == 0xB001 && node.tracks.count(0xB025) && node.tracks.at(0xB025).keys.size() > 1;
+      ambientTrack |= node.kind == 0xB001 && node.tracks.count(0xB025) &&
+                      node.tracks.at(0xB025).keys.size() > 1;
       hideTrack |= node.tracks.count(0xB029) > 0;
-      targetedCamera |= node.kind == 0xB004 && node.tracks.count(0xB020) && node.tracks.at(0xB020).keys.size() > 1;
+      targetedCamera |= node.kind == 0xB004 && node.tracks.count(0xB020) &&
+                        node.tracks.at(0xB020).keys.size() > 1;
       for (const auto& [id, track] : node.tracks) {
         loopingTrack |= (track.flags & 3) == 3;
         for (const projectfile::SKey& key : track.keys) splineBits |= key.splineFlags;

@@ -31,8 +31,9 @@ TEST(SyncPlan, RefusesValuesOutsideTheirStage) {
 }
 
 TEST(SyncPlan, AcceptsEveryValueThePicturesHold) {
-  std::vector<SSyncCommand> plan = {{0, 0, 0x16}, {0, 1, 0x26}, {0, 2, 0x37}, {0, 3, 0x00}, {12, 0, 0x05},
-                                    {12, 1, 0x00}, {29, 0, 21}, {39, 0, 0}, {54, 31, 21}, {60, 0, 0xFF}};
+  std::vector<SSyncCommand> plan = {{0, 0, 0x16},  {0, 1, 0x26},  {0, 2, 0x37}, {0, 3, 0x00},
+                                    {12, 0, 0x05}, {12, 1, 0x00}, {29, 0, 21},  {39, 0, 0},
+                                    {54, 31, 21},  {60, 0, 0xFF}};
   EXPECT_EQ(checkSyncPlan(plan), "");
 }
 

@@ -21,7 +21,8 @@ namespace {
 int openWithin(const std::string& path, int flags, double seconds) {
   constexpr int RUNNING = -3;
   std::atomic<int> result{RUNNING};
-  std::thread opener([&] { result = pc::dosOpen(path.c_str(), flags, pc::DOS_S_IREAD | pc::DOS_S_IWRITE); });
+  std::thread opener(
+      [&] { result = pc::dosOpen(path.c_str(), flags, pc::DOS_S_IREAD | pc::DOS_S_IWRITE); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (result.load() == RUNNING && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -29,7 +30,8 @@ int openWithin(const std::string& path, int flags, double seconds) {
     opener.join();
     return result.load();
   }
-  int otherEnd = open(path.c_str(), ((flags & 3) == pc::DOS_O_RDONLY ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+  int otherEnd =
+      open(path.c_str(), ((flags & 3) == pc::DOS_O_RDONLY ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
   opener.join();
   if (otherEnd >= 0) close(otherEnd);
   if (result.load() >= 0) pc::dosClose(result.load());

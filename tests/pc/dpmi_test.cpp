@@ -85,7 +85,8 @@ TEST(RealModeInterrupts, OnlyTheVideoBiosAnswers) {
   EXPECT_EQ(registers.eax, 0x4F03u);
   for (int vector : {0x13, 0x16, 0x21, 0x33}) {
     registers = {};
-    EXPECT_EQ(pc::dpmiSimulateRealModeInterrupt(vector, &registers), pc::DPMI_INVALID_VALUE) << vector;
+    EXPECT_EQ(pc::dpmiSimulateRealModeInterrupt(vector, &registers), pc::DPMI_INVALID_VALUE)
+        << vector;
   }
 }
 
@@ -95,8 +96,10 @@ TEST(PhysicalMapping, TheCardsApertureAndRegistersMapAndNothingElse) {
   ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_LFB_PHYSICAL + 0x10000, 0x10000, &high), 0);
   EXPECT_EQ(high - low, 0x10000u);
   EXPECT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_MMIO_PHYSICAL, pc::VBE_MMIO_SIZE, &registers), 0);
-  EXPECT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_MMIO_PHYSICAL, pc::VBE_MMIO_SIZE + 1, &nothing), pc::DPMI_INVALID_VALUE);
-  EXPECT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_LFB_PHYSICAL, pc::VBE_MAX_MEMORY + 1, &nothing), pc::DPMI_INVALID_VALUE);
+  EXPECT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_MMIO_PHYSICAL, pc::VBE_MMIO_SIZE + 1, &nothing),
+            pc::DPMI_INVALID_VALUE);
+  EXPECT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_LFB_PHYSICAL, pc::VBE_MAX_MEMORY + 1, &nothing),
+            pc::DPMI_INVALID_VALUE);
   EXPECT_EQ(pc::dpmiMapPhysicalAddress(0x100000, 4096, &nothing), pc::DPMI_INVALID_VALUE);
   EXPECT_EQ(nothing, 0u);
 }

@@ -30,19 +30,24 @@ void recordingHandler() {
 
 std::vector<std::uint8_t> recorded() {
   std::vector<std::uint8_t> seen;
-  for (int i = 0; i < received.load(std::memory_order_relaxed); ++i) seen.push_back(bytes[i].load(std::memory_order_relaxed));
+  for (int i = 0; i < received.load(std::memory_order_relaxed); ++i)
+    seen.push_back(bytes[i].load(std::memory_order_relaxed));
   return seen;
 }
 
 bool eventually(bool (*condition)()) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!condition())
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
-void send(std::vector<std::uint8_t> sequence) { pc::keyboardSend(sequence.data(), static_cast<int>(sequence.size())); }
+void send(std::vector<std::uint8_t> sequence) {
+  pc::keyboardSend(sequence.data(), static_cast<int>(sequence.size()));
+}
 
 class KeyboardController : public ::testing::Test {
  protected:
@@ -59,7 +64,9 @@ class KeyboardController : public ::testing::Test {
     EXPECT_TRUE(pc::keyboardWaitIdle(10));
   }
   void install() {
-    ASSERT_EQ(pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, {pc::PROGRAM_CODE_SELECTOR, recordingHandler}), 0);
+    ASSERT_EQ(pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR,
+                                             {pc::PROGRAM_CODE_SELECTOR, recordingHandler}),
+              0);
   }
   pc::InterruptVector bios_{};
 };
@@ -69,9 +76,12 @@ TEST_F(KeyboardController, VectorNineStartsWithTheBiosRoutineAndTakesOnlyCodeSel
   EXPECT_NE(bios_.offset, nullptr);
   pc::InterruptVector other;
   EXPECT_EQ(pc::dpmiGetProtectedModeVector(8, &other), pc::DPMI_INVALID_VALUE);
-  EXPECT_EQ(pc::dpmiSetProtectedModeVector(8, {pc::PROGRAM_CODE_SELECTOR, recordingHandler}), pc::DPMI_INVALID_VALUE);
-  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::PROGRAM_CODE_SELECTOR, nullptr}), pc::DPMI_INVALID_VALUE);
-  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {0x1234, recordingHandler}), pc::DPMI_INVALID_SELECTOR);
+  EXPECT_EQ(pc::dpmiSetProtectedModeVector(8, {pc::PROGRAM_CODE_SELECTOR, recordingHandler}),
+            pc::DPMI_INVALID_VALUE);
+  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::PROGRAM_CODE_SELECTOR, nullptr}),
+            pc::DPMI_INVALID_VALUE);
+  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {0x1234, recordingHandler}),
+            pc::DPMI_INVALID_SELECTOR);
   install();
   pc::InterruptVector now;
   ASSERT_EQ(pc::dpmiGetProtectedModeVector(9, &now), 0);
@@ -132,8 +142,8 @@ TEST_F(KeyboardController, ScriptedPressesArriveWithTheirFramesAndOnlyIfStillHel
   pc::clockReset(pc::ClockMode::virtualTime);
   pc::monitorConfigure({pc::MonitorBackend::headless, {}, "."});
   long frame = pc::monitorFrameCount();
-  std::string script = "1@0-0 2@0-" + std::to_string(frame + 3) + "f escape@" + std::to_string(frame + 2) + "f-" +
-                       std::to_string(frame + 3) + "f";
+  std::string script = "1@0-0 2@0-" + std::to_string(frame + 3) + "f escape@" +
+                       std::to_string(frame + 2) + "f-" + std::to_string(frame + 3) + "f";
   std::string error;
   ASSERT_TRUE(pc::keyboardConfigure({script, false}, &error)) << error;
   install();
@@ -141,7 +151,8 @@ TEST_F(KeyboardController, ScriptedPressesArriveWithTheirFramesAndOnlyIfStillHel
   EXPECT_EQ(recorded(), (std::vector<std::uint8_t>{0x03}));  // 1 went down and up before
 
   std::vector<unsigned char> pixels(4 * 2 * 2, 0);
-  pc::DisplayedImage image{pixels.data(), static_cast<long>(pixels.size()), 2, 2, 8, {32, 8, 16, 8, 8, 8, 0}};
+  pc::DisplayedImage image{pixels.data(),          static_cast<long>(pixels.size()), 2, 2, 8,
+                           {32, 8, 16, 8, 8, 8, 0}};
   pc::monitorDisplayStart(image);
   EXPECT_EQ(recorded(), (std::vector<std::uint8_t>{0x03}));
   pc::monitorDisplayStart(image);

@@ -13,9 +13,10 @@ std::vector<pc::ScanCodes> due(pc::KeyScript& script, double now, long frame) {
 }
 
 TEST(KeyScript, EntriesThatDoNotParseAreRefusedAndTheOldScriptKept) {
-  const char* bad[] = {"escape",        "escape@1",     "nokey@0-1",   "escape@1-0.5",  "escape@2f-1f",
-                       "escape@1.5f-2f", "escape@-1-2", "0x100@0-1",   "0xe080@0-1",    "escape@0-1x",
-                       "escape@0-",     "@0-1",         "escape@0-1 x"};
+  const char* bad[] = {"escape",       "escape@1",       "nokey@0-1",   "escape@1-0.5",
+                       "escape@2f-1f", "escape@1.5f-2f", "escape@-1-2", "0x100@0-1",
+                       "0xe080@0-1",   "escape@0-1x",    "escape@0-",   "@0-1",
+                       "escape@0-1 x"};
   pc::KeyScript script;
   std::string error;
   ASSERT_TRUE(script.parse("escape@1-2", &error));
@@ -60,7 +61,7 @@ TEST(KeyScript, CharactersAreTakenInOrderOfDuePressesAndNeverRaisedAgain) {
   ASSERT_TRUE(script.parse("f1@0-0 4@5-6 enter@0-0 2@0-1", &error)) << error;
   EXPECT_EQ(script.takeCharacter(0, 0), '\r');  // F1 has no character and is passed over
   EXPECT_EQ(script.takeCharacter(0, 0), '2');
-  EXPECT_EQ(script.takeCharacter(0, 0), -1);   // 4 is not due yet
+  EXPECT_EQ(script.takeCharacter(0, 0), -1);  // 4 is not due yet
   EXPECT_EQ(due(script, 5.5, 0), (std::vector<pc::ScanCodes>{{0x05}}));
   EXPECT_EQ(script.takeCharacter(6, 0), -1);
   EXPECT_EQ(due(script, 6, 0), (std::vector<pc::ScanCodes>{{0x85}}));

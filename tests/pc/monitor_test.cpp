@@ -30,10 +30,11 @@ constexpr pc::PixelFormat FORMAT_8888{32, 8, 16, 8, 8, 8, 0};
 class Monitor : public ::testing::Test {
  protected:
   void configure(std::vector<pc::FrameRange> captures) {
-    pc::monitorConfigure({pc::MonitorBackend::headless, std::move(captures), directory_.path().string()});
+    pc::monitorConfigure(
+        {pc::MonitorBackend::headless, std::move(captures), directory_.path().string()});
   }
-  pc::DisplayedImage image(const std::vector<unsigned char>& bytes, int width, int height, int pitch,
-                           pc::PixelFormat format) {
+  pc::DisplayedImage image(const std::vector<unsigned char>& bytes, int width, int height,
+                           int pitch, pc::PixelFormat format) {
     return {bytes.data(), static_cast<long>(bytes.size()), width, height, pitch, format};
   }
   TempDir directory_;
@@ -47,8 +48,8 @@ struct FormatCase {
 
 TEST_F(Monitor, CapturesShowThePixelsInTheirFormatWithFieldsWidenedToFullScale) {
   const FormatCase cases[] = {
-      {FORMAT_565, {0x08, 0xFC}, 0xFF8242},      // 0xFC08: red 31, green 32, blue 8
-      {FORMAT_555, {0x08, 0x7E}, 0xFF8442},      // 0x7E08: red 31, green 16, blue 8
+      {FORMAT_565, {0x08, 0xFC}, 0xFF8242},  // 0xFC08: red 31, green 32, blue 8
+      {FORMAT_555, {0x08, 0x7E}, 0xFF8442},  // 0x7E08: red 31, green 16, blue 8
       {FORMAT_565, {0xFF, 0xFF}, 0xFFFFFF},
       {FORMAT_888, {0x40, 0x80, 0xFF}, 0xFF8040},
       {FORMAT_8888, {0x40, 0x80, 0xFF, 0x99}, 0xFF8040},
@@ -58,7 +59,8 @@ TEST_F(Monitor, CapturesShowThePixelsInTheirFormatWithFieldsWidenedToFullScale) 
   for (const FormatCase& each : cases) {
     const int width = 4, height = 3, pitch = 20;  // rows padded beyond width x bytes per pixel
     std::vector<unsigned char> bytes(pitch * height, 0);
-    for (std::size_t b = 0; b < each.pixel.size(); ++b) bytes[pitch * 2 + 3 * each.pixel.size() + b] = each.pixel[b];
+    for (std::size_t b = 0; b < each.pixel.size(); ++b)
+      bytes[pitch * 2 + 3 * each.pixel.size() + b] = each.pixel[b];
     pc::monitorDisplayStart(image(bytes, width, height, pitch, each.format));
     ++frame;
     Picture picture;
@@ -91,7 +93,8 @@ TEST_F(Monitor, UnderTheVirtualClockEachFrameIsOneRefreshWithItsRetrace) {
   configure({});
   pc::clockReset(pc::ClockMode::virtualTime);
   std::atomic<int> retraces{0};
-  int id = pc::monitorAddRetraceListener([](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &retraces);
+  int id = pc::monitorAddRetraceListener(
+      [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &retraces);
   std::vector<unsigned char> bytes(320 * 240 * 2, 0);
   pc::monitorGraphicsMode(image(bytes, 320, 240, 640, FORMAT_565));
   EXPECT_EQ(pc::monitorRefreshMilliHertz(), 70000);
@@ -211,7 +214,8 @@ ChildRun inChild(Body body) {
   close(pipeEnds[1]);
   ChildRun run;
   char buffer[256];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    run.err.append(buffer, static_cast<std::size_t>(got));
   close(pipeEnds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -234,7 +238,8 @@ TEST_F(Monitor, ADisplayNotFoundIsToldOnceAndTheShowGoesOnHeadless) {
   });
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err,
-            "vdemo: no display found: the show runs to its end without a picture (a few minutes); Escape ends it "
+            "vdemo: no display found: the show runs to its end without a picture (a few minutes); "
+            "Escape ends it "
             "sooner\n");
 }
 
@@ -249,7 +254,8 @@ TEST_F(Monitor, ACaptureThatCannotBeWrittenSaysWhyLeavesNothingAndFailsTheRun) {
   std::string missing = directory_.file("missing");
   ChildRun absent = inChild([&] { show(missing); });
   EXPECT_EQ(absent.status, 1);
-  EXPECT_NE(absent.err.find("vdemo: cannot write capture " + missing + "/frame"), std::string::npos) << absent.err;
+  EXPECT_NE(absent.err.find("vdemo: cannot write capture " + missing + "/frame"), std::string::npos)
+      << absent.err;
   EXPECT_NE(absent.err.find(".png: No such file or directory\n"), std::string::npos) << absent.err;
 
   // A disk that fills up in the middle of the file: the part written is removed.

@@ -12,19 +12,19 @@ struct UsageCase {
 
 TEST(ScanCodes, WindowKeysSendSetOneCodesWithThePrefixForEnhancedKeys) {
   const UsageCase cases[] = {
-      {0x29, {0x01}, {0x81}},                                    // Escape
-      {0x1E, {0x02}, {0x82}},                                    // 1
-      {0x1F, {0x03}, {0x83}},                                    // 2
-      {0x04, {0x1E}, {0x9E}},                                    // A
-      {0x28, {0x1C}, {0x9C}},                                    // Enter
-      {0xE0, {0x1D}, {0x9D}},                                    // left Ctrl
-      {0xE4, {0xE0, 0x1D}, {0xE0, 0x9D}},                        // right Ctrl
-      {0x58, {0xE0, 0x1C}, {0xE0, 0x9C}},                        // keypad Enter
-      {0x52, {0xE0, 0x48}, {0xE0, 0xC8}},                        // Up
-      {0x60, {0x48}, {0xC8}},                                    // keypad 8, the plain code of Up
-      {0x45, {0x58}, {0xD8}},                                    // F12
+      {0x29, {0x01}, {0x81}},                                      // Escape
+      {0x1E, {0x02}, {0x82}},                                      // 1
+      {0x1F, {0x03}, {0x83}},                                      // 2
+      {0x04, {0x1E}, {0x9E}},                                      // A
+      {0x28, {0x1C}, {0x9C}},                                      // Enter
+      {0xE0, {0x1D}, {0x9D}},                                      // left Ctrl
+      {0xE4, {0xE0, 0x1D}, {0xE0, 0x9D}},                          // right Ctrl
+      {0x58, {0xE0, 0x1C}, {0xE0, 0x9C}},                          // keypad Enter
+      {0x52, {0xE0, 0x48}, {0xE0, 0xC8}},                          // Up
+      {0x60, {0x48}, {0xC8}},                                      // keypad 8, the plain code of Up
+      {0x45, {0x58}, {0xD8}},                                      // F12
       {0x46, {0xE0, 0x2A, 0xE0, 0x37}, {0xE0, 0xB7, 0xE0, 0xAA}},  // Print Screen
-      {0x48, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},          // Pause
+      {0x48, {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {}},            // Pause
   };
   for (const UsageCase& each : cases) {
     const pc::Key* key = pc::keyByUsage(each.usage);

@@ -9,8 +9,10 @@
 namespace {
 
 bool isDevNull(int fd) {
-  struct stat info {}, null {};
-  return fstat(fd, &info) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == null.st_rdev;
+  struct stat info {
+  }, null{};
+  return fstat(fd, &info) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(info.st_mode) &&
+         info.st_rdev == null.st_rdev;
 }
 
 // Started with some of 0, 1 and 2 closed, each closed one is /dev/null afterwards, the open ones
@@ -25,8 +27,10 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnDevNull) {
       // A pipe stands in for each open one, so that "left alone" can be seen.
       int kept = dup(pipeEnds[1]);
       for (int fd = 0; fd <= 2; ++fd) {
-        if (closed & (1 << fd)) close(fd);
-        else dup2(kept, fd);
+        if (closed & (1 << fd))
+          close(fd);
+        else
+          dup2(kept, fd);
       }
       pc::openStandardStreams();
       for (int fd = 0; fd <= 2; ++fd) {

@@ -59,7 +59,9 @@ TEST(TerminalDecoder, CharactersAndSequencesBecomeKeysAndALoneEscIsEscape) {
       {"\x1bx", {"escape", "x"}},
       {"\x1b[", {}},
       {"\x1b[99~", {}},
-      {"\x1b[\x01" "2", {"2"}},
+      {"\x1b[\x01"
+       "2",
+       {"2"}},
       {"!", {}},
   };
   for (const auto& each : cases) EXPECT_EQ(decode(each.bytes), each.keys) << each.bytes + 1;
@@ -80,8 +82,10 @@ void recordingHandler() {
 bool waitForBytes(int count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (childBytes.load(std::memory_order_relaxed) < count)
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return true;
 }
 
@@ -90,7 +94,8 @@ bool waitForBytes(int count) {
 [[noreturn]] void runChild(const char* mode) {
   pc::InterruptVector bios;
   pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios);
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
+  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR,
+                                 {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
   std::printf("ready\n");
   std::fflush(stdout);
   if (std::strncmp(mode, "record:", 7) == 0) {
@@ -137,7 +142,8 @@ Child spawnChild(const std::string& mode, int input, bool ownGroup = false) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  std::vector<std::string> variables = {"VDEMO_TERMINAL_CHILD=" + mode, "VDEMO_TERMINAL_KEYS=on", "VDEMO_CLOCK=real"};
+  std::vector<std::string> variables = {"VDEMO_TERMINAL_CHILD=" + mode, "VDEMO_TERMINAL_KEYS=on",
+                                        "VDEMO_CLOCK=real"};
   for (char** variable = environ; *variable; ++variable)
     if (std::strncmp(*variable, "VDEMO_", 6) != 0) variables.push_back(*variable);
   std::vector<char*> environment;
@@ -146,7 +152,8 @@ Child spawnChild(const std::string& mode, int input, bool ownGroup = false) {
   char self[] = "/proc/self/exe";
   char* arguments[] = {self, nullptr};
   Child child;
-  if (posix_spawn(&child.pid, self, &actions, &attributes, arguments, environment.data()) != 0) child.pid = -1;
+  if (posix_spawn(&child.pid, self, &actions, &attributes, arguments, environment.data()) != 0)
+    child.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(output[1]);
@@ -174,11 +181,13 @@ int finish(Child& child) {
   return status;
 }
 
-void writeAll(int fd, const std::string& bytes) { ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+void writeAll(int fd, const std::string& bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
 
 bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 class Terminal : public ::testing::Test {
@@ -232,13 +241,17 @@ TEST_F(Terminal, TheSettingsComeBackAfterExitAbortAndAFatalSignal) {
   } cases[] = {
       {"exit", 0, [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 3; }},
       {"abort", 0, [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }},
-      {"hold", SIGTERM, [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM; }},
-      {"hold", SIGHUP, [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP; }},
+      {"hold", SIGTERM,
+       [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM; }},
+      {"hold", SIGHUP,
+       [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP; }},
   };
   for (const auto& each : cases) {
     Child child = start(each.mode);
-    if (each.signal) kill(child.pid, each.signal);
-    else writeAll(master_, "x");
+    if (each.signal)
+      kill(child.pid, each.signal);
+    else
+      writeAll(master_, "x");
     int status = finish(child);
     EXPECT_TRUE(each.ended(status)) << each.mode << " " << status;
     EXPECT_TRUE(restored()) << each.mode;
@@ -253,11 +266,14 @@ TEST_F(Terminal, AStoppedProgramGivesTheTerminalBackAndTakesRawModeWhenItGoesOn)
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
     EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == stop) << status;
-    if (stop == SIGTSTP) EXPECT_TRUE(restored());
-    else ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
+    if (stop == SIGTSTP)
+      EXPECT_TRUE(restored());
+    else
+      ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before_), 0);
     ASSERT_EQ(kill(child.pid, SIGCONT), 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!raw() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!raw() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(raw()) << stop;
     // A key typed after it goes on arrives as a key, not as a line.
     writeAll(master_, "1");

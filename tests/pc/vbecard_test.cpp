@@ -41,14 +41,17 @@ class VbeCard : public ::testing::Test {
   }
 
   unsigned char* block() { return pc::realModePointer(block_.segment, 0); }
-  unsigned char* farPointer(const unsigned char* at) { return pc::realModePointer(word(at + 2), word(at)); }
+  unsigned char* farPointer(const unsigned char* at) {
+    return pc::realModePointer(word(at + 2), word(at));
+  }
 
   pc::DosMemoryBlock block_{};
   pc::RealModeRegisters registers_{};
 };
 
 TEST_F(VbeCard, ControllerInformationIsAVbe2BlockWithTheModeListAndMemory) {
-  install({pc::vbeMode(0x161, 320, 240, 16), pc::vbeMode(0x163, 320, 240, 32), pc::vbeMode(0x101, 640, 480, 8)},
+  install({pc::vbeMode(0x161, 320, 240, 16), pc::vbeMode(0x163, 320, 240, 32),
+           pc::vbeMode(0x101, 640, 480, 8)},
           2u << 20);
   std::memset(block(), 0xEE, 512);
   std::memcpy(block(), "VBE2", 4);
@@ -89,7 +92,13 @@ TEST_F(VbeCard, ModeInformationFollowsTheVbe2Layout) {
       {pc::vbeMode(0x144, 320, 240, 32), 0x9F, 1280, {8, 16}, {8, 8}, {8, 0}, pc::VBE_LFB_PHYSICAL},
       {pc::vbeMode(0x100, 640, 400, 8, false), 0x1F, 640, {0, 0}, {0, 0}, {0, 0}, 0},
       // 1600 x 1200 x 32 needs more than 4 MB: listed, but not supported.
-      {pc::vbeMode(0x145, 1600, 1200, 32), 0x9E, 6400, {8, 16}, {8, 8}, {8, 0}, pc::VBE_LFB_PHYSICAL},
+      {pc::vbeMode(0x145, 1600, 1200, 32),
+       0x9E,
+       6400,
+       {8, 16},
+       {8, 8},
+       {8, 0},
+       pc::VBE_LFB_PHYSICAL},
   };
   std::vector<pc::VbeModeSpec> modes;
   for (const ModeCase& each : cases) modes.push_back(each.mode);
@@ -191,7 +200,8 @@ TEST_F(VbeCard, ProtectedModeInterfaceTableAndItsDisplayStartRoutine) {
     }
     ASSERT_EQ(ax, 0x004Fu);
     unsigned length = registers_.ecx & 0xFFFF;
-    const unsigned char* rom = pc::realModePointer(registers_.es, static_cast<std::uint16_t>(registers_.edi));
+    const unsigned char* rom =
+        pc::realModePointer(registers_.es, static_cast<std::uint16_t>(registers_.edi));
     ASSERT_NE(rom, nullptr);
     // The routines work from a copy, as a program runs them.
     std::vector<unsigned char> table(rom, rom + length);
@@ -244,7 +254,9 @@ TEST_F(VbeCard, InvalidCardsAreRefusedAndTheOldCardStays) {
       {pc::VBE_MAX_MEMORY + 0x10000, {}, pc::VbePMInterface::ports},
       {4u << 20, {pc::vbeMode(0x150, 320, 240, 12)}, pc::VbePMInterface::ports},
       {4u << 20, {odd}, pc::VbePMInterface::ports},
-      {4u << 20, {pc::vbeMode(0x150, 320, 240, 32), pc::vbeMode(0x150, 320, 200, 32)}, pc::VbePMInterface::ports},
+      {4u << 20,
+       {pc::vbeMode(0x150, 320, 240, 32), pc::vbeMode(0x150, 320, 200, 32)},
+       pc::VbePMInterface::ports},
       {4u << 20, {pc::vbeMode(0x50, 320, 240, 32)}, pc::VbePMInterface::ports},
       {4u << 20, {pc::vbeMode(0x150, 0, 240, 32)}, pc::VbePMInterface::ports},
   };
@@ -259,7 +271,8 @@ TEST(VbeCardSettings, DefaultCardOffers320x240AtEveryDepthWithALinearFrameBuffer
   for (int bits : {15, 16, 24, 32}) {
     bool found = false;
     for (const pc::VbeModeSpec& mode : card.modes)
-      found = found || (mode.width == 320 && mode.height == 240 && mode.bitsPerPixel == bits && mode.linear);
+      found = found ||
+              (mode.width == 320 && mode.height == 240 && mode.bitsPerPixel == bits && mode.linear);
     EXPECT_TRUE(found) << bits;
   }
   EXPECT_TRUE(pc::vbeInstallCard(card));
@@ -281,8 +294,14 @@ TEST(VbeCardSettings, EnvironmentChangesTheDefaultCardAndBadValuesAreIgnored) {
   EXPECT_FALSE(card.modes[2].linear);
   EXPECT_TRUE(card.modes[0].linear);
 
-  const char* badModes[] = {"", "0x150=320x240", "0x150=320x240x12", "0x150=320x240x32/555", "0x150=320x240x16/x",
-                            "0x150=320x240x32,0x150=640x480x32", "320x240x32", "0x150=-320x240x32"};
+  const char* badModes[] = {"",
+                            "0x150=320x240",
+                            "0x150=320x240x12",
+                            "0x150=320x240x32/555",
+                            "0x150=320x240x16/x",
+                            "0x150=320x240x32,0x150=640x480x32",
+                            "320x240x32",
+                            "0x150=-320x240x32"};
   for (const char* bad : badModes) {
     setenv("VDEMO_VBE_MODES", bad, 1);
     EXPECT_EQ(pc::vbeCardFromEnvironment().modes.size(), pc::vbeDefaultCard().modes.size()) << bad;

@@ -36,7 +36,8 @@ std::vector<int> receivedBytes() {
 
 TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   XServer server;
-  if (server.display() < 0) GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
+  if (server.display() < 0)
+    GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
   setenv("DISPLAY", server.displayName().c_str(), 1);
   TempDir directory;
   pc::monitorConfigure({pc::MonitorBackend::window, {}, directory.path().string()});
@@ -44,10 +45,12 @@ TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   ASSERT_TRUE(pc::keyboardConfigure({"", false}, &error)) << error;
   pc::InterruptVector bios;
   pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios);
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
+  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR,
+                                 {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
 
   std::vector<unsigned char> page(320 * 240 * 4, 0);
-  pc::monitorGraphicsMode({page.data(), static_cast<long>(page.size()), 320, 240, 1280, {32, 8, 16, 8, 8, 8, 0}});
+  pc::monitorGraphicsMode(
+      {page.data(), static_cast<long>(page.size()), 320, 240, 1280, {32, 8, 16, 8, 8, 8, 0}});
   ASSERT_TRUE(pc::monitorWindowOpen());
   SDL_Event quit{};
   quit.type = SDL_QUIT;

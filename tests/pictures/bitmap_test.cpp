@@ -241,7 +241,8 @@ TEST(Bitmap, LoadRecognisesTheSignatureAndReachesTheWantedDepth) {
   CBitmap fresh;
   EXPECT_EQ(fresh.load(&gifAgain), 0);
   EXPECT_EQ(fresh.bitsPerPixel, 8);
-  EXPECT_EQ(std::vector<unsigned char>(fresh.pixels, fresh.pixels + 4), (std::vector<unsigned char>{0, 1, 2, 3}));
+  EXPECT_EQ(std::vector<unsigned char>(fresh.pixels, fresh.pixels + 4),
+            (std::vector<unsigned char>{0, 1, 2, 3}));
 
   MemoryStream jpeg(jpegEncode(16, 16, photoSamples(16, 16, 3)));
   CBitmap quantised;
@@ -260,8 +261,8 @@ TEST(Bitmap, LoadRecognisesTheSignatureAndReachesTheWantedDepth) {
 TEST(Bitmap, LoadLeavesUnknownFilesEmpty) {
   auto exif = jpegEncode(8, 8, photoSamples(8, 8, 3));
   std::memcpy(&exif[6], "Exif", 4);
-  for (const auto& bytes : {std::vector<unsigned char>{}, std::vector<unsigned char>{'G', 'I'}, exif,
-                            std::vector<unsigned char>(64, 'x')}) {
+  for (const auto& bytes : {std::vector<unsigned char>{}, std::vector<unsigned char>{'G', 'I'},
+                            exif, std::vector<unsigned char>(64, 'x')}) {
     MemoryStream stream(bytes);
     std::vector<std::uint32_t> pixels(4, 1);
     CBitmap picture(2, 2, 32, pixels.data(), nullptr);
@@ -294,8 +295,8 @@ TEST(Bitmap, LoadsGzipCompressedFilesFromTheDataDirectory) {
   EXPECT_EQ(words(fromDirectory), words(fromMemory));
 }
 
-// A gzip stream whose length is unknown does not bound what its picture may code: only the cap does,
-// and the picture is what the data holds, padded with index 0.
+// A gzip stream whose length is unknown does not bound what its picture may code: only the cap
+// does, and the picture is what the data holds, padded with index 0.
 TEST(Bitmap, GifOfUnknownLengthDecodesUpToTheCap) {
   std::vector<unsigned char> indices = noiseImage(100, 1, 4).indices;
   auto gif = GifBuilder()

@@ -34,7 +34,8 @@ std::vector<std::string> childEnvironment() {
   std::vector<std::string> variables;
   for (char** variable = environ; *variable; ++variable) {
     std::string entry = *variable;
-    if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind("UBSAN_OPTIONS=", 0) != 0) variables.push_back(entry);
+    if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind("UBSAN_OPTIONS=", 0) != 0)
+      variables.push_back(entry);
   }
   auto withExitCode = [](const char* name) {
     const char* given = std::getenv(name);
@@ -53,7 +54,8 @@ Outcome runLoader(const std::string& mode, const std::string& path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::vector<std::string> arguments = {PICTURELOAD, mode, path};
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
@@ -85,7 +87,8 @@ Outcome runLoader(const std::string& mode, const std::string& path) {
   return outcome;
 }
 
-// The same JPEG declaring another size in its frame header: its data then ends long before the picture.
+// The same JPEG declaring another size in its frame header: its data then ends long before the
+// picture.
 std::vector<unsigned char> declaringSize(std::vector<unsigned char> jpeg, int width, int height) {
   for (std::size_t i = 0; i + 9 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
@@ -100,7 +103,8 @@ std::vector<unsigned char> declaringSize(std::vector<unsigned char> jpeg, int wi
 }
 
 std::vector<unsigned char> smallJpeg(bool progressive) {
-  return jpegEncode(16, 16, photoSamples(16, 16, 1), {.progressive = progressive, .colorSpace = JCS_GRAYSCALE});
+  return jpegEncode(16, 16, photoSamples(16, 16, 1),
+                    {.progressive = progressive, .colorSpace = JCS_GRAYSCALE});
 }
 
 // A GIF whose data codes `count` indices one by one, declaring width x height.
@@ -132,14 +136,23 @@ TEST(FatalErrors, EndThroughTheErrorExitWithTheLibraryMessage) {
        {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0},
        // Padded with an end marker after one warning, the stream then has no image.
        "Premature end of JPEG file\nJPEG datastream contains no image\n"},
-      {"code size 1", "load", GifBuilder(image).codes(1, {{2, 2}, {3, 2}}).data, "Bogus GIF codesize 1\n"},
-      {"code size 12", "load", GifBuilder(image).codes(12, {{4096, 13}}).data, "Bogus GIF codesize 12\n"},
+      {"code size 1", "load", GifBuilder(image).codes(1, {{2, 2}, {3, 2}}).data,
+       "Bogus GIF codesize 1\n"},
+      {"code size 12", "load", GifBuilder(image).codes(12, {{4096, 13}}).data,
+       "Bogus GIF codesize 12\n"},
       {"trailer before the image", "load",
-       GifBuilder().start(2, 2, 1).colors(std::vector<unsigned char>(12, 7)).comment("x").trailer().data,
+       GifBuilder()
+           .start(2, 2, 1)
+           .colors(std::vector<unsigned char>(12, 7))
+           .comment("x")
+           .trailer()
+           .data,
        "Too few images in GIF file\n"},
-      {"header only", "load", GifBuilder().raw({'G', 'I', 'F', '8', '9', 'a'}).data, "Premature end of input file\n"},
+      {"header only", "load", GifBuilder().raw({'G', 'I', 'F', '8', '9', 'a'}).data,
+       "Premature end of input file\n"},
       {"short header", "gif", GifBuilder().raw({'G', 'I', 'F', '8'}).data, "Not a GIF file\n"},
-      {"no GIF signature", "gif", GifBuilder().raw({'P', 'N', 'G', '8', '9', 'a', 0, 0}).data, "Not a GIF file\n"},
+      {"no GIF signature", "gif", GifBuilder().raw({'P', 'N', 'G', '8', '9', 'a', 0, 0}).data,
+       "Not a GIF file\n"},
       {"cut in the descriptor", "load", GifBuilder().start(2, 2, -1).raw({0x2C, 0, 0, 0}).data,
        "Premature end of input file\n"},
       {"image too large", "load",
@@ -151,13 +164,16 @@ TEST(FatalErrors, EndThroughTheErrorExitWithTheLibraryMessage) {
            .data,
        "Insufficient memory (case 10)\n"},
       // Far more pixels than the data could code, or than any picture may have.
-      {"GIF of 150 bytes declaring 65535 x 8191", "load", gifOfCodes(65535, 8191, 100), "Insufficient memory (case 10)\n"},
-      {"GIF past 4096 x 4096", "load", gifOfCodes(4096, 4097, 3000), "Insufficient memory (case 10)\n"},
-      {"JPEG of 500 bytes declaring 6144 x 64272", "load", declaringSize(smallJpeg(false), 6144, 64272),
+      {"GIF of 150 bytes declaring 65535 x 8191", "load", gifOfCodes(65535, 8191, 100),
        "Insufficient memory (case 10)\n"},
+      {"GIF past 4096 x 4096", "load", gifOfCodes(4096, 4097, 3000),
+       "Insufficient memory (case 10)\n"},
+      {"JPEG of 500 bytes declaring 6144 x 64272", "load",
+       declaringSize(smallJpeg(false), 6144, 64272), "Insufficient memory (case 10)\n"},
       {"progressive JPEG past 4096 x 4096", "load", declaringSize(smallJpeg(true), 4097, 4096),
        "Insufficient memory (case 10)\n"},
-      {"cut after the screen", "load", GifBuilder().start(2, 2, -1).data, "Premature end of input file\n"},
+      {"cut after the screen", "load", GifBuilder().start(2, 2, -1).data,
+       "Premature end of input file\n"},
       {"cut in a data block", "load",
        [&] {
          auto bytes = GifBuilder(image).codes(2, literalCodes({0, 1, 2, 3}, 2, true)).data;
@@ -208,10 +224,12 @@ TEST(FatalErrors, DamagedGifsEndInAPictureOrTheErrorExit) {
   std::vector<std::vector<unsigned char>> damaged;
   for (auto [code, interlaced] : {std::pair{2, false}, {8, true}, {5, false}}) {
     auto file = validGif(code, interlaced);
-    for (int i = 0; i < 24; ++i) damaged.emplace_back(file.begin(), file.begin() + random() % file.size());
+    for (int i = 0; i < 24; ++i)
+      damaged.emplace_back(file.begin(), file.begin() + random() % file.size());
     for (int i = 0; i < 40; ++i) {
       auto flipped = file;
-      for (int flips = 1 + random() % 3; flips > 0; --flips) flipped[random() % flipped.size()] ^= 1 << random() % 8;
+      for (int flips = 1 + random() % 3; flips > 0; --flips)
+        flipped[random() % flipped.size()] ^= 1 << random() % 8;
       damaged.push_back(flipped);
     }
   }
@@ -220,7 +238,8 @@ TEST(FatalErrors, DamagedGifsEndInAPictureOrTheErrorExit) {
     std::string path = temp.write("damaged.gif", damaged[i]);
     Outcome outcome = runLoader("gif", path);
     ASSERT_TRUE(outcome.exited) << "case " << i << ": crashed or hung";
-    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1) << "case " << i << ": " << outcome.messages;
+    ASSERT_TRUE(outcome.status == 0 || outcome.status == 1)
+        << "case " << i << ": " << outcome.messages;
     if (outcome.status == 1) {
       EXPECT_FALSE(outcome.messages.empty()) << "case " << i;
       ++errorExits;

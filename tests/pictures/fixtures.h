@@ -26,12 +26,14 @@ struct IndexedImage {
 
 // Smooth bands with some noise, so that LZW finds both runs and changes.
 inline IndexedImage patternImage(int width, int height, int colorCount, unsigned seed = 1) {
-  IndexedImage image{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * height),
+  IndexedImage image{width, height,
+                     std::vector<unsigned char>(static_cast<std::size_t>(width) * height),
                      std::vector<unsigned char>(3 * colorCount)};
   std::mt19937 random(seed);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      int value = (x / 3 + y / 5 + (random() % 7 == 0 ? static_cast<int>(random() % 5) : 0)) % colorCount;
+      int value =
+          (x / 3 + y / 5 + (random() % 7 == 0 ? static_cast<int>(random() % 5) : 0)) % colorCount;
       image.indices[static_cast<std::size_t>(y) * width + x] = static_cast<unsigned char>(value);
     }
   }
@@ -60,7 +62,8 @@ inline int colorBitsFor(int colorCount) {
   return bits;
 }
 
-inline std::vector<unsigned char> giflibEncode(const IndexedImage& image, const GiflibOptions& options = {}) {
+inline std::vector<unsigned char> giflibEncode(const IndexedImage& image,
+                                               const GiflibOptions& options = {}) {
   std::vector<unsigned char> bytes;
   OutputFunc append = [](GifFileType* gif, const GifByteType* data, int length) {
     auto* out = static_cast<std::vector<unsigned char>*>(gif->UserData);
@@ -91,10 +94,12 @@ inline std::vector<unsigned char> giflibEncode(const IndexedImage& image, const 
     std::size_t length = EGifGCBToExtension(&control, extension);
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
   }
-  EGifPutImageDesc(gif, 0, 0, image.width, image.height, options.interlaced, options.localTable ? imageMap : nullptr);
+  EGifPutImageDesc(gif, 0, 0, image.width, image.height, options.interlaced,
+                   options.localTable ? imageMap : nullptr);
   std::vector<GifPixelType> line(image.width);
   auto putRow = [&](int y) {
-    std::memcpy(line.data(), image.indices.data() + static_cast<std::size_t>(y) * image.width, image.width);
+    std::memcpy(line.data(), image.indices.data() + static_cast<std::size_t>(y) * image.width,
+                image.width);
     EGifPutLine(gif, line.data(), image.width);
   };
   if (options.interlaced) {
@@ -132,10 +137,13 @@ inline IndexedImage giflibDecode(const std::vector<unsigned char>& bytes) {
     const SavedImage& first = gif->SavedImages[0];
     image.width = first.ImageDesc.Width;
     image.height = first.ImageDesc.Height;
-    image.indices.assign(first.RasterBits, first.RasterBits + static_cast<std::size_t>(image.width) * image.height);
-    const ColorMapObject* map = first.ImageDesc.ColorMap ? first.ImageDesc.ColorMap : gif->SColorMap;
+    image.indices.assign(first.RasterBits,
+                         first.RasterBits + static_cast<std::size_t>(image.width) * image.height);
+    const ColorMapObject* map =
+        first.ImageDesc.ColorMap ? first.ImageDesc.ColorMap : gif->SColorMap;
     for (int i = 0; map && i < map->ColorCount; ++i) {
-      image.colors.insert(image.colors.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+      image.colors.insert(image.colors.end(),
+                          {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
     }
   }
   DGifCloseFile(gif, &error);
@@ -171,9 +179,10 @@ class GifBuilder {
     word(0).word(0).word(width).word(height);
     return raw({(interlaced ? 0x40 : 0) | (tableBits < 0 ? 0 : 0x80 | tableBits)});
   }
-  // The minimum code size, then the codes (value, width in bits) packed into sub-blocks of 255 bytes
-  // at most; `terminate` adds the zero-length block.
-  GifBuilder& codes(int minimumCodeSize, const std::vector<std::pair<int, int>>& codes, bool terminate = true) {
+  // The minimum code size, then the codes (value, width in bits) packed into sub-blocks of 255
+  // bytes at most; `terminate` adds the zero-length block.
+  GifBuilder& codes(int minimumCodeSize, const std::vector<std::pair<int, int>>& codes,
+                    bool terminate = true) {
     raw({minimumCodeSize});
     std::vector<unsigned char> packed;
     unsigned long long bits = 0;
@@ -203,8 +212,8 @@ class GifBuilder {
 
 // Each index as a code of its own (no strings), with the code widths a decoder's table growth
 // calls for. Without clearWhenFull the table fills up and the codes stay 12 bits wide.
-inline std::vector<std::pair<int, int>> literalCodes(const std::vector<unsigned char>& indices, int minimumCodeSize,
-                                                     bool clearWhenFull) {
+inline std::vector<std::pair<int, int>> literalCodes(const std::vector<unsigned char>& indices,
+                                                     int minimumCodeSize, bool clearWhenFull) {
   const int clear = 1 << minimumCodeSize;
   std::vector<std::pair<int, int>> codes;
   int width = 0, limit = 0, next = 0;
@@ -241,7 +250,8 @@ struct JpegOptions {
 };
 
 // samples: components per pixel as the colour space says, rows top to bottom.
-inline std::vector<unsigned char> jpegEncode(int width, int height, const std::vector<unsigned char>& samples,
+inline std::vector<unsigned char> jpegEncode(int width, int height,
+                                             const std::vector<unsigned char>& samples,
                                              const JpegOptions& options = {}) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr errors;
@@ -253,7 +263,9 @@ inline std::vector<unsigned char> jpegEncode(int width, int height, const std::v
   cinfo.image_width = width;
   cinfo.image_height = height;
   cinfo.in_color_space = options.colorSpace;
-  cinfo.input_components = options.colorSpace == JCS_GRAYSCALE ? 1 : options.colorSpace == JCS_CMYK ? 4 : 3;
+  cinfo.input_components = options.colorSpace == JCS_GRAYSCALE ? 1
+                           : options.colorSpace == JCS_CMYK    ? 4
+                                                               : 3;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, options.quality, TRUE);
   if (options.progressive) jpeg_simple_progression(&cinfo);
@@ -264,8 +276,8 @@ inline std::vector<unsigned char> jpegEncode(int width, int height, const std::v
   }
   int rowBytes = width * cinfo.input_components;
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row =
-        const_cast<unsigned char*>(samples.data()) + static_cast<std::size_t>(cinfo.next_scanline) * rowBytes;
+    JSAMPROW row = const_cast<unsigned char*>(samples.data()) +
+                   static_cast<std::size_t>(cinfo.next_scanline) * rowBytes;
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -276,14 +288,18 @@ inline std::vector<unsigned char> jpegEncode(int width, int height, const std::v
 }
 
 // Gradients with a little noise, `components` samples a pixel.
-inline std::vector<unsigned char> photoSamples(int width, int height, int components, unsigned seed = 5) {
+inline std::vector<unsigned char> photoSamples(int width, int height, int components,
+                                               unsigned seed = 5) {
   std::mt19937 random(seed);
   std::vector<unsigned char> samples(static_cast<std::size_t>(width) * height * components);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       for (int c = 0; c < components; ++c) {
-        int value = (x * 255 / std::max(1, width - 1) * (c + 1) + y * 7 + static_cast<int>(random() % 16)) & 0xFF;
-        samples[(static_cast<std::size_t>(y) * width + x) * components + c] = static_cast<unsigned char>(value);
+        int value =
+            (x * 255 / std::max(1, width - 1) * (c + 1) + y * 7 + static_cast<int>(random() % 16)) &
+            0xFF;
+        samples[(static_cast<std::size_t>(y) * width + x) * components + c] =
+            static_cast<unsigned char>(value);
       }
     }
   }

@@ -54,7 +54,13 @@ std::vector<std::pair<int, int>> fourPixelCodes() { return literalCodes({0, 1, 2
 
 TEST(GifReader, GlobalTableOfFourEntriesFillsTheFirstPaletteEntries) {
   auto table = colorTable(4, 9);
-  auto file = GifBuilder().start(2, 2, 1).colors(table).image(2, 2).codes(2, fourPixelCodes()).trailer().data;
+  auto file = GifBuilder()
+                  .start(2, 2, 1)
+                  .colors(table)
+                  .image(2, 2)
+                  .codes(2, fourPixelCodes())
+                  .trailer()
+                  .data;
   Decoded decoded = readGif(file);
   EXPECT_EQ(decoded.width, 2);
   EXPECT_EQ(decoded.height, 2);
@@ -69,8 +75,13 @@ TEST(GifReader, GlobalTableOfFourEntriesFillsTheFirstPaletteEntries) {
 TEST(GifReader, LocalTableWinsOverTheGlobalOne) {
   auto global = colorTable(8, 1);
   auto local = colorTable(4, 100);
-  auto file =
-      GifBuilder().start(2, 2, 2).colors(global).image(2, 2, false, 1).colors(local).codes(2, fourPixelCodes()).data;
+  auto file = GifBuilder()
+                  .start(2, 2, 2)
+                  .colors(global)
+                  .image(2, 2, false, 1)
+                  .colors(local)
+                  .codes(2, fourPixelCodes())
+                  .data;
   Decoded decoded = readGif(file);
   EXPECT_EQ(firstColors(decoded, 4), local);
   // The local table is shorter: the global entries behind it stay.
@@ -96,7 +107,8 @@ TEST(GifReader, ExtensionsAndStrayBytesBeforeTheImageAreSkipped) {
 TEST(GifReader, InterlacedTenRowsComeOutInDisplayOrder) {
   // Stored row s holds the value s in every pixel.
   std::vector<unsigned char> stored;
-  for (int row = 0; row < 10; ++row) stored.insert(stored.end(), 3, static_cast<unsigned char>(row));
+  for (int row = 0; row < 10; ++row)
+    stored.insert(stored.end(), 3, static_cast<unsigned char>(row));
   auto file = GifBuilder()
                   .start(3, 10, 3)
                   .colors(colorTable(16, 0))
@@ -136,7 +148,8 @@ TEST(GifReader, CorruptCodesWarnAndGiveIndexZero) {
       {"undefined entry", {{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 4}}, {1, 1, 1, 2}},
   };
   for (const auto& c : cases) {
-    auto file = GifBuilder().start(4, 1, 1).colors(colorTable(4, 0)).image(4, 1).codes(2, c.codes).data;
+    auto file =
+        GifBuilder().start(4, 1, 1).colors(colorTable(4, 0)).image(4, 1).codes(2, c.codes).data;
     Decoded decoded = readGif(file);
     EXPECT_EQ(decoded.indices, c.expected) << c.name;
     EXPECT_EQ(decoded.messages, "Corrupt data in GIF file\n") << c.name;
@@ -153,7 +166,8 @@ TEST(GifReader, DataEndingEarlyPadsWithZeroAfterOneWarning) {
       {"no more blocks", {{4, 3}, {1, 3}, {2, 3}}, "Ran out of GIF bits\n"},
   };
   for (const auto& c : cases) {
-    auto file = GifBuilder().start(3, 2, 1).colors(colorTable(4, 0)).image(3, 2).codes(2, c.codes).data;
+    auto file =
+        GifBuilder().start(3, 2, 1).colors(colorTable(4, 0)).image(3, 2).codes(2, c.codes).data;
     Decoded decoded = readGif(file);
     EXPECT_EQ(decoded.indices, (std::vector<unsigned char>{1, 2, 0, 0, 0, 0})) << c.name;
     EXPECT_EQ(decoded.messages, c.message) << c.name;
@@ -161,7 +175,8 @@ TEST(GifReader, DataEndingEarlyPadsWithZeroAfterOneWarning) {
 }
 
 // The decoder asked for one index at a time, in file order.
-std::vector<unsigned char> indexByIndex(const std::vector<unsigned char>& bytes, std::size_t count) {
+std::vector<unsigned char> indexByIndex(const std::vector<unsigned char>& bytes,
+                                        std::size_t count) {
   MemoryStream stream(bytes);
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr errors;
@@ -191,7 +206,11 @@ TEST(GifReader, RowsPastTheEndOfTheDataAreWhatTheDecoderGives) {
     bool terminate;
   } cases[] = {
       {"end code inside a row", 4, 10, {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {1, 4}, {5, 4}}, true},
-      {"codes behind the end code", 3, 10, {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {3, 3}, {1, 4}, {2, 4}, {6, 4}}, true},
+      {"codes behind the end code",
+       3,
+       10,
+       {{4, 3}, {1, 3}, {2, 3}, {5, 3}, {3, 3}, {1, 4}, {2, 4}, {6, 4}},
+       true},
       {"blocks run out", 16, 10, noiseCodes, true},
       {"stream ends without a terminator", 16, 10, noiseCodes, false},
       {"wide picture ending in its first row", 2048, 200, noiseCodes, true},
@@ -210,21 +229,29 @@ TEST(GifReader, RowsPastTheEndOfTheDataAreWhatTheDecoderGives) {
       std::vector<unsigned char> stored = indexByIndex(file, rowBytes * c.height);
       std::vector<unsigned char> expected = stored;
       for (int row = 0; interlaced && row < c.height; ++row) {
-        std::copy_n(stored.begin() + storedForDisplay[row] * rowBytes, rowBytes, expected.begin() + row * rowBytes);
+        std::copy_n(stored.begin() + storedForDisplay[row] * rowBytes, rowBytes,
+                    expected.begin() + row * rowBytes);
       }
       Decoded decoded = readGif(file);
       EXPECT_EQ(decoded.indices, expected) << c.name << (interlaced ? ", interlaced" : "");
-      EXPECT_EQ(std::count(decoded.messages.begin(), decoded.messages.end(), '\n'), 1) << decoded.messages;
+      EXPECT_EQ(std::count(decoded.messages.begin(), decoded.messages.end(), '\n'), 1)
+          << decoded.messages;
     }
   }
 }
 
 TEST(GifReader, ShortColourTableAndEmptyImagesAreSafe) {
   // Indices 2 and 3 lie past a 2-entry table: they read black.
-  auto file = GifBuilder().start(2, 2, 0).colors({10, 20, 30, 40, 50, 60}).image(2, 2).codes(2, fourPixelCodes()).data;
+  auto file = GifBuilder()
+                  .start(2, 2, 0)
+                  .colors({10, 20, 30, 40, 50, 60})
+                  .image(2, 2)
+                  .codes(2, fourPixelCodes())
+                  .data;
   Decoded shortTable = readGif(file);
   EXPECT_EQ(shortTable.indices, (std::vector<unsigned char>{0, 1, 2, 3}));
-  EXPECT_EQ(firstColors(shortTable, 4), (std::vector<unsigned char>{10, 20, 30, 40, 50, 60, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(firstColors(shortTable, 4),
+            (std::vector<unsigned char>{10, 20, 30, 40, 50, 60, 0, 0, 0, 0, 0, 0}));
 
   for (auto [width, height, interlaced] : {std::tuple{0, 5, false}, {7, 0, false}, {0, 0, true}}) {
     auto empty = GifBuilder()
@@ -243,7 +270,8 @@ TEST(GifReader, ShortColourTableAndEmptyImagesAreSafe) {
 TEST(GifReader, CodesGrowToTwelveBitsAndMatchTheirWidths) {
   // Literal codes of a 2-bit code size pass every width from 3 to 12 bits before the table fills.
   std::vector<unsigned char> indices(5000);
-  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<unsigned char>((i * 7 + i / 13) % 4);
+  for (std::size_t i = 0; i < indices.size(); ++i)
+    indices[i] = static_cast<unsigned char>((i * 7 + i / 13) % 4);
   auto file = GifBuilder()
                   .start(100, 50, 1)
                   .colors(colorTable(4, 0))
@@ -266,7 +294,9 @@ TEST(GifReader, MatchesGiflibOnFilesItWrites) {
       {"16 colours transparency", patternImage(64, 20, 16), {.transparency = true}},
       {"32 colours comment", patternImage(19, 40, 32), {.comment = true}},
       {"64 colours", patternImage(70, 9, 64), {}},
-      {"128 colours interlaced local", patternImage(50, 50, 128), {.interlaced = true, .localTable = true}},
+      {"128 colours interlaced local",
+       patternImage(50, 50, 128),
+       {.interlaced = true, .localTable = true}},
       {"256 colours", patternImage(320, 240, 256), {}},
       {"256 colours noise fills the table", noiseImage(200, 150, 256), {}},
       {"4 colours noise fills the table", noiseImage(300, 200, 4), {.interlaced = true}},
@@ -279,14 +309,17 @@ TEST(GifReader, MatchesGiflibOnFilesItWrites) {
     EXPECT_EQ(decoded.width, peer.width) << c.name;
     EXPECT_EQ(decoded.height, peer.height) << c.name;
     EXPECT_EQ(decoded.indices, peer.indices) << c.name;
-    EXPECT_EQ(firstColors(decoded, static_cast<int>(peer.colors.size() / 3)), peer.colors) << c.name;
+    EXPECT_EQ(firstColors(decoded, static_cast<int>(peer.colors.size() / 3)), peer.colors)
+        << c.name;
     EXPECT_EQ(decoded.messages, "") << c.name;
   }
 }
 
-// Against giflib on files ImageMagick writes (its own LZW encoder); skipped where it is not installed.
+// Against giflib on files ImageMagick writes (its own LZW encoder); skipped where it is not
+// installed.
 TEST(GifReader, MatchesGiflibOnFilesImageMagickWrites) {
-  if (std::system("command -v convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  if (std::system("command -v convert > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ImageMagick's convert is not installed";
   TempDir temp;
   const int width = 97, height = 61;
   auto samples = photoSamples(width, height, 3);
@@ -294,19 +327,21 @@ TEST(GifReader, MatchesGiflibOnFilesImageMagickWrites) {
   std::vector<unsigned char> ppm(header.begin(), header.end());
   ppm.insert(ppm.end(), samples.begin(), samples.end());
   std::string source = temp.write("source.ppm", ppm);
-  const char* variants[] = {"-colors 256", "-colors 16 -interlace GIF", "+dither -colors 4", "-colors 2",
-                            "-colors 200 -transparent-color black -transparent black"};
+  const char* variants[] = {"-colors 256", "-colors 16 -interlace GIF", "+dither -colors 4",
+                            "-colors 2", "-colors 200 -transparent-color black -transparent black"};
   int index = 0;
   for (const char* options : variants) {
     std::string name = "magick" + std::to_string(index++) + ".gif";
-    std::string command = "convert " + source + " " + options + " " + temp.file(name) + " 2> /dev/null";
+    std::string command =
+        "convert " + source + " " + options + " " + temp.file(name) + " 2> /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     auto file = temp.read(name);
     IndexedImage peer = giflibDecode(file);
     ASSERT_EQ(peer.width, width) << options;
     Decoded decoded = readGif(file);
     EXPECT_EQ(decoded.indices, peer.indices) << options;
-    EXPECT_EQ(firstColors(decoded, static_cast<int>(peer.colors.size() / 3)), peer.colors) << options;
+    EXPECT_EQ(firstColors(decoded, static_cast<int>(peer.colors.size() / 3)), peer.colors)
+        << options;
   }
 }
 

@@ -68,7 +68,8 @@ TEST(JpegReader, MatchesDjpegFastDct) {
   };
   for (const auto& c : cases) {
     int components = c.options.colorSpace == JCS_GRAYSCALE ? 1 : 3;
-    auto file = jpegEncode(c.width, c.height, photoSamples(c.width, c.height, components), c.options);
+    auto file =
+        jpegEncode(c.width, c.height, photoSamples(c.width, c.height, components), c.options);
     int width = 0, height = 0;
     auto peer = djpeg(file, &width, &height);
     ASSERT_EQ(peer.size(), static_cast<std::size_t>(c.width) * c.height) << c.name;

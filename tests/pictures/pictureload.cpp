@@ -1,6 +1,6 @@
-// pictureload load|jpeg|gif FILE: decodes FILE through CBitmap::load, ReadJpeg or ReadGif and prints
-// "WIDTHxHEIGHT DEPTH". Exit 0 when a picture came out, 2 when load refused the file, 3 on bad usage;
-// a fatal decoding error leaves through the JPEG library's error exit (status 1).
+// pictureload load|jpeg|gif FILE: decodes FILE through CBitmap::load, ReadJpeg or ReadGif and
+// prints "WIDTHxHEIGHT DEPTH". Exit 0 when a picture came out, 2 when load refused the file, 3 on
+// bad usage; a fatal decoding error leaves through the JPEG library's error exit (status 1).
 #include <cstdio>
 #include <cstring>
 

@@ -13,7 +13,9 @@ struct Result {
   int ok = 0;
   std::vector<unsigned char> indices;
   std::vector<unsigned char> palette = std::vector<unsigned char>(768, 0xEE);
-  Triplet entry(int index) const { return {palette[index], palette[256 + index], palette[512 + index]}; }
+  Triplet entry(int index) const {
+    return {palette[index], palette[256 + index], palette[512 + index]};
+  }
 };
 
 Result quantize(const std::vector<Triplet>& pixels, int wanted, int dither, int lines = 1) {
@@ -23,12 +25,15 @@ Result quantize(const std::vector<Triplet>& pixels, int wanted, int dither, int 
   }
   Result result;
   result.indices.assign(pixels.size(), 0xEE);
-  result.ok = quantizeColors(triplets.data(), result.indices.data(), lines, static_cast<int>(pixels.size()) / lines,
-                             wanted, dither, result.palette.data());
+  result.ok = quantizeColors(triplets.data(), result.indices.data(), lines,
+                             static_cast<int>(pixels.size()) / lines, wanted, dither,
+                             result.palette.data());
   return result;
 }
 
-std::vector<Triplet> repeat(const Triplet& pixel, int count) { return std::vector<Triplet>(count, pixel); }
+std::vector<Triplet> repeat(const Triplet& pixel, int count) {
+  return std::vector<Triplet>(count, pixel);
+}
 
 std::vector<Triplet> join(std::initializer_list<std::vector<Triplet>> parts) {
   std::vector<Triplet> all;
@@ -79,8 +84,9 @@ TEST(Quantizer, EqualDistancesGoToTheLowerIndex) {
 
 TEST(Quantizer, DitherCarriesHalfTheErrorAlongTheLineOnlyAndClamps) {
   // Two lines: the error of a line's last pixel does not reach the next line's first one.
-  std::vector<Triplet> pixels = {{255, 255, 255}, {255, 255, 255}, {0, 0, 0},       {0, 0, 0},
-                                 {0, 0, 0},       {0, 0, 0},       {255, 255, 255}, {255, 255, 255}};
+  std::vector<Triplet> pixels = {{255, 255, 255}, {255, 255, 255}, {0, 0, 0},
+                                 {0, 0, 0},       {0, 0, 0},       {0, 0, 0},
+                                 {255, 255, 255}, {255, 255, 255}};
   Result result = quantize(pixels, 2, 1, 2);
   ASSERT_EQ(result.ok, 1);
   EXPECT_EQ(result.entry(0), (Triplet{252, 252, 252}));

@@ -90,7 +90,8 @@ TEST(Rescaler, LinesShorterThanTheSupportStayInside) {
     Plane target(newPlane(c.targetWidth, c.targetHeight));
     EXPECT_EQ(zoomPlane(target.get(), source.get()), 0);
     for (int value : valuesOf(*target)) {
-      EXPECT_GE(value, 95) << c.width << "x" << c.height << " to " << c.targetWidth << "x" << c.targetHeight;
+      EXPECT_GE(value, 95) << c.width << "x" << c.height << " to " << c.targetWidth << "x"
+                           << c.targetHeight;
       EXPECT_LE(value, 100);
     }
   }

@@ -93,8 +93,8 @@ TEST(DiskFile, PutsWriteLowByteFirstAndGrowTheFile) {
   EXPECT_EQ(file.stream.getSize(), 7);
   EXPECT_EQ(file.stream.writeDword(-1), 1);
   file.stream.close();
-  EXPECT_EQ(file.dir.read("file.bin"),
-            (std::vector<unsigned char>{2, 1, 0x0D, 0x0C, 0x0B, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(file.dir.read("file.bin"), (std::vector<unsigned char>{2, 1, 0x0D, 0x0C, 0x0B, 0x0A,
+                                                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(DiskFile, SetSizeCutsTheFileAndKeepsThePositionInside) {

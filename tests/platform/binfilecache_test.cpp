@@ -104,7 +104,8 @@ TEST(CachedStream, OpenRefusesClosedAndUnseekableReadWriteStreams) {
 
 // An inner stream with room for `room` more written bytes, like a disk that fills up.
 struct FillingStream : MemoryStream {
-  FillingStream(std::vector<unsigned char> contents, int room) : MemoryStream(std::move(contents)), room(room) {}
+  FillingStream(std::vector<unsigned char> contents, int room)
+      : MemoryStream(std::move(contents)), room(room) {}
   int write(const void* buffer, int length) override {
     int taken = MemoryStream::write(buffer, std::min(length, room));
     room -= taken;
@@ -214,7 +215,8 @@ TEST(CachedStream, AgreesWithAPlainFileUnderRandomUse) {
         break;
       }
       default:
-        position = std::clamp(static_cast<int>(random() % 6000) - 100, 0, static_cast<int>(model.size()));
+        position =
+            std::clamp(static_cast<int>(random() % 6000) - 100, 0, static_cast<int>(model.size()));
         ASSERT_EQ(cache.seek(position), position);
     }
     ASSERT_EQ(cache.getPosition(), position);

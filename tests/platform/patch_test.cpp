@@ -110,7 +110,8 @@ TEST(SSMData, FindSitesFillsEverySiteInMarkerOrderBeforeAssigning) {
       0x90, 0x70, 0x56, 0x34, 0x12, 0xC1, 0xE0, 0x30, 0x60, 0x56, 0x34, 0x12, 0xC1, 0xE8, 0x31,
       0x61, 0x56, 0x34, 0x12, 0x72, 0x56, 0x34, 0x12, 0xC1, 0xE3, 0x33, 0x73, 0x56, 0x34, 0x12,
   };
-  const int markers[8] = {0x12345673, 0x30, 0x12345670, 0x12345661, 0x33, 0x12345660, 0x31, 0x12345672};
+  const int markers[8] = {0x12345673, 0x30,       0x12345670, 0x12345661,
+                          0x33,       0x12345660, 0x31,       0x12345672};
   const char kinds[8] = {0, 1, 0, 0, 1, 0, 1, 0};
   SValueData set(8, markers, kinds);
   EXPECT_EQ(set.count, 8);
@@ -157,7 +158,8 @@ TEST(WritePatchSite, WritesExactlyTheValuesBytes) {
 
 TEST(MakeCodeWritable, OpensTheWholePagesOfTheRange) {
   long page = sysconf(_SC_PAGESIZE);
-  void* mapping = mmap(nullptr, 2 * page, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapping =
+      mmap(nullptr, 2 * page, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mapping, MAP_FAILED);
   auto* bytes = static_cast<unsigned char*>(mapping);
   // A range straddling the page boundary opens both pages.

@@ -28,7 +28,8 @@ TEST(SoundFileBridge, SeekModes) {
   struct {
     int offset, mode, result, position;
   } cases[] = {
-      {30, 1, 0, 30}, {5, 2, 0, 35}, {-16, 3, 0, 84}, {10, 0, 22, 84}, {10, 4, 22, 84}, {-500, 2, 0, 0},
+      {30, 1, 0, 30},  {5, 2, 0, 35},   {-16, 3, 0, 84},
+      {10, 0, 22, 84}, {10, 4, 22, 84}, {-500, 2, 0, 0},
   };
   for (auto c : cases) {
     EXPECT_EQ(SoundFileSeek(file, c.offset, c.mode), c.result) << c.mode;

@@ -11,8 +11,9 @@
 
 namespace {
 
-constexpr double RATE_ERROR = 1193182.0 / 1193200.0;  // the clock's constant against the chip's rate
-constexpr double COUNT = 1.0 / 1193200.0;              // one count of the timer, in the clock's seconds
+constexpr double RATE_ERROR =
+    1193182.0 / 1193200.0;                 // the clock's constant against the chip's rate
+constexpr double COUNT = 1.0 / 1193200.0;  // one count of the timer, in the clock's seconds
 
 class Clock : public ::testing::Test {
  protected:
@@ -25,7 +26,9 @@ class Clock : public ::testing::Test {
     pc::clockReset(pc::ClockMode::real);
   }
   // Moves virtual time to `clocks` input clocks of the chip after InitClock (and half a clock).
-  static void moveTo(double clocks) { pc::clockAdvance((clocks + 0.5) / pc::TIMER_HZ - pc::clockNow()); }
+  static void moveTo(double clocks) {
+    pc::clockAdvance((clocks + 0.5) / pc::TIMER_HZ - pc::clockNow());
+  }
 };
 
 TEST_F(Clock, StartsAtZeroAndCountsRefreshesAtItsOwnRate) {

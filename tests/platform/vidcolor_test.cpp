@@ -37,32 +37,37 @@ void put16(unsigned char* out, std::uint32_t value) {
 }
 
 // Plain per-pixel statements of each conversion.
-void reference16(unsigned char* out, const unsigned char* in, unsigned count, const unsigned char*) {
+void reference16(unsigned char* out, const unsigned char* in, unsigned count,
+                 const unsigned char*) {
   for (unsigned i = 0; i < count; ++i) {
     std::uint32_t p = pixel32(in + 4 * i);
     put16(out + 2 * i, ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F));
   }
 }
 
-void reference15(unsigned char* out, const unsigned char* in, unsigned count, const unsigned char*) {
+void reference15(unsigned char* out, const unsigned char* in, unsigned count,
+                 const unsigned char*) {
   for (unsigned i = 0; i < count; ++i) {
     std::uint32_t p = pixel32(in + 4 * i);
     put16(out + 2 * i, ((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F));
   }
 }
 
-void reference24(unsigned char* out, const unsigned char* in, unsigned count, const unsigned char*) {
+void reference24(unsigned char* out, const unsigned char* in, unsigned count,
+                 const unsigned char*) {
   for (unsigned i = 0; i < count; ++i) {
     for (int c = 0; c < 3; ++c) out[3 * i + c] = in[4 * i + c];
   }
 }
 
 template <int Bytes>
-void referenceCopy(unsigned char* out, const unsigned char* in, unsigned count, const unsigned char*) {
+void referenceCopy(unsigned char* out, const unsigned char* in, unsigned count,
+                   const unsigned char*) {
   for (unsigned i = 0; i < count * Bytes; ++i) out[i] = in[i];
 }
 
-void reference8To32(unsigned char* out, const unsigned char* in, unsigned count, const unsigned char* palette) {
+void reference8To32(unsigned char* out, const unsigned char* in, unsigned count,
+                    const unsigned char* palette) {
   for (unsigned i = 0; i < count; ++i) {
     for (int c = 0; c < 4; ++c) out[4 * i + c] = palette[4 * in[i] + c];
   }
@@ -160,7 +165,8 @@ TEST(PackingConverters, AFullFramePatchesTheWholeAddressesOfItsPairs) {
     auto source = reinterpret_cast<std::uintptr_t>(frame.data());
     EXPECT_EQ(immediate64(r.sites[0]), source + 4 * count) << r.name;
     EXPECT_EQ(immediate64(r.sites[1]), source + 4 * count + 4) << r.name;
-    EXPECT_EQ(immediate64(r.sites[2]), reinterpret_cast<std::uintptr_t>(page.data()) + 2 * count) << r.name;
+    EXPECT_EQ(immediate64(r.sites[2]), reinterpret_cast<std::uintptr_t>(page.data()) + 2 * count)
+        << r.name;
   }
 }
 

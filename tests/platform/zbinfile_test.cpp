@@ -34,8 +34,8 @@ void appendLittleEndian(std::vector<unsigned char>& bytes, unsigned value) {
 }
 
 // A gzip member with the given header flags and a trailer whose ISIZE may lie.
-std::vector<unsigned char> gzipMember(const std::vector<unsigned char>& data, unsigned char headerFlags = 0,
-                                      long isize = -1) {
+std::vector<unsigned char> gzipMember(const std::vector<unsigned char>& data,
+                                      unsigned char headerFlags = 0, long isize = -1) {
   std::vector<unsigned char> bytes = {0x1F, 0x8B, 8, headerFlags, 1, 2, 3, 4, 0, 3};
   if (headerFlags & 4) bytes.insert(bytes.end(), {3, 0, 'x', 'y', 'z'});
   if (headerFlags & 8) bytes.insert(bytes.end(), {'n', 'a', 'm', 'e', 0});
@@ -43,15 +43,18 @@ std::vector<unsigned char> gzipMember(const std::vector<unsigned char>& data, un
   if (headerFlags & 2) bytes.insert(bytes.end(), {0xAB, 0xCD});
   std::vector<unsigned char> deflated = rawDeflate(data);
   bytes.insert(bytes.end(), deflated.begin(), deflated.end());
-  appendLittleEndian(bytes, static_cast<unsigned>(crc32(0, data.data(), static_cast<uInt>(data.size()))));
-  appendLittleEndian(bytes, isize < 0 ? static_cast<unsigned>(data.size()) : static_cast<unsigned>(isize));
+  appendLittleEndian(bytes,
+                     static_cast<unsigned>(crc32(0, data.data(), static_cast<uInt>(data.size()))));
+  appendLittleEndian(bytes,
+                     isize < 0 ? static_cast<unsigned>(data.size()) : static_cast<unsigned>(isize));
   return bytes;
 }
 
 std::vector<unsigned char> readAll(binfile* stream) {
   std::vector<unsigned char> bytes;
   unsigned char chunk[1000];
-  for (int got; (got = stream->read(chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+  for (int got; (got = stream->read(chunk, sizeof chunk)) > 0;)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   return bytes;
 }
 
@@ -59,7 +62,8 @@ std::vector<unsigned char> sampleData(int count) {
   std::mt19937 random(7);
   std::vector<unsigned char> bytes(count);
   // Compressible but not trivial: runs of small random values.
-  for (int i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>((i / 7) % 13 + random() % 3);
+  for (int i = 0; i < count; ++i)
+    bytes[i] = static_cast<unsigned char>((i / 7) % 13 + random() % 3);
   return bytes;
 }
 
@@ -191,7 +195,8 @@ TEST(GzipStream, TruncatedDataEndsReadsAndSeeksEarly) {
   std::vector<unsigned char> data = sampleData(50000);
   std::vector<unsigned char> member = gzipMember(data);
   std::vector<unsigned char> cut(member.begin(), member.begin() + member.size() / 2);
-  // The trailer still claims the whole; its bytes are inflated as data, so only a prefix is compared.
+  // The trailer still claims the whole; its bytes are inflated as data, so only a prefix is
+  // compared.
   appendLittleEndian(cut, static_cast<unsigned>(data.size()));
   zbinfile stream;
   ASSERT_EQ(stream.open(new MemoryStream(cut)), 1);
@@ -254,7 +259,8 @@ TEST(GzipStream, FilesCutAnywhereOpenAndEndWhereTheirDataEnds) {
   for (std::size_t cut = kHeader; cut < member.size(); cut += cut + 16 < member.size() ? step : 1) {
     std::vector<unsigned char> bytes(member.begin(), member.begin() + cut);
     unsigned word = 0;
-    for (int i = 0; i < 4 && cut >= kHeader + 4; ++i) word |= unsigned{bytes[cut - 4 + i]} << (8 * i);
+    for (int i = 0; i < 4 && cut >= kHeader + 4; ++i)
+      word |= unsigned{bytes[cut - 4 + i]} << (8 * i);
     if (word > INT_MAX) ++lengthsPastIntMax;
     // A length that understates the data is believed; any other ends where inflation stops.
     std::size_t end = inflatableLength({bytes.begin() + kHeader, bytes.end()});
@@ -306,7 +312,8 @@ TEST(GzipStream, DamagedFilesNeverHangOrOverrun) {
     damaged.emplace_back(member.begin(), member.begin() + cut);
   for (int i = 0; i < 200; ++i) {
     std::vector<unsigned char> flipped = member;
-    for (int flips = 1 + i % 4; flips > 0; --flips) flipped[random() % flipped.size()] ^= 1 << (random() % 8);
+    for (int flips = 1 + i % 4; flips > 0; --flips)
+      flipped[random() % flipped.size()] ^= 1 << (random() % 8);
     damaged.push_back(flipped);
   }
   for (const auto& bytes : damaged) {

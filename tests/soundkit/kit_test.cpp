@@ -53,8 +53,9 @@ struct Status {
 struct Kit11 {
   static void start() {
     soundkit::kit11::startup();
-    static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
-                                           SoundFileRead, SoundFileSeek,  SoundFileTell};
+    static const soundkit::kit11::FileLayer layer{SoundFileOpen,    SoundFileClose, SoundFileWrite,
+                                                  SoundFileGetSize, SoundFileRead,  SoundFileSeek,
+                                                  SoundFileTell};
     soundkit::kit11::setFileLayer(&layer);
   }
   static int config(int input) {
@@ -65,7 +66,9 @@ struct Kit11 {
   static soundkit::Player* load(binfile* stream) {
     return soundkit::kit11::loadModule(reinterpret_cast<const char*>(stream));
   }
-  static int timer() { return soundkit::kit11::setTimerCallbacks(70000, 1, onTick, nullptr, nullptr); }
+  static int timer() {
+    return soundkit::kit11::setTimerCallbacks(70000, 1, onTick, nullptr, nullptr);
+  }
   static int play(soundkit::Player* module) {
     handle = soundkit::kit11::playModule(module, 1);
     return handle != 0 && soundkit::kit11::setMusicSyncCallback(handle, onSync);
@@ -76,7 +79,8 @@ struct Kit11 {
     return {s.position, s.pattern, s.row, s.syncInfo};
   }
   static int stop(soundkit::Player* module) {
-    return soundkit::kit11::stopModule(handle) && soundkit::kit11::freeModule(module) && soundkit::kit11::removeTimerCallbacks();
+    return soundkit::kit11::stopModule(handle) && soundkit::kit11::freeModule(module) &&
+           soundkit::kit11::removeTimerCallbacks();
   }
   static int close() { return soundkit::kit11::close(); }
   static int lastError() { return soundkit::kit11::getLastError(); }
@@ -87,8 +91,8 @@ struct Kit11 {
 struct Kit07 {
   static void start() {
     soundkit::kit07::startup();
-    static const soundkit::kit07::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek,
-                                             SoundFileTell};
+    static const soundkit::kit07::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileRead,
+                                                  SoundFileSeek, SoundFileTell};
     soundkit::kit07::setFileLayer(&layer);
   }
   static int config(int input) {
@@ -99,7 +103,9 @@ struct Kit07 {
   static soundkit::Player* load(binfile* stream) {
     return soundkit::kit07::loadModule(reinterpret_cast<const char*>(stream));
   }
-  static int timer() { return soundkit::kit07::setTimerCallbacks(70000, 1, onTick, nullptr, nullptr); }
+  static int timer() {
+    return soundkit::kit07::setTimerCallbacks(70000, 1, onTick, nullptr, nullptr);
+  }
   static int play(soundkit::Player* module) {
     return soundkit::kit07::playModule(module, 1) && soundkit::kit07::setMusicSyncCallback(onSync);
   }
@@ -173,7 +179,8 @@ TYPED_TEST(SoundKit, PlaysThroughACacheOverAGzipFileWithSyncsAtTheirRows) {
   EXPECT_EQ(syncs, expected);
   // Positions only move forward, one row at a time, and the pattern follows the order list.
   for (std::size_t i = 1; i < seen.size(); ++i) {
-    unsigned before = seen[i - 1].order * 16 + seen[i - 1].row, now = seen[i].order * 16 + seen[i].row;
+    unsigned before = seen[i - 1].order * 16 + seen[i - 1].row,
+             now = seen[i].order * 16 + seen[i].row;
     ASSERT_TRUE(now == before || now == before + 1) << i;
     ASSERT_EQ(seen[i].pattern, seen[i].order % 2);
   }
@@ -215,32 +222,59 @@ TYPED_TEST(SoundKit, ReportsEachSyncOnceEachTimeItsRowPlays) {
     for (XmPattern& p : s.patterns) p.rows = 8;
     // Channels 4 to 7 stand for channels 0 to 3 of pattern 1.
     for (XmCell& c : cells)
-      s.patterns[c.channel / 4].cells.push_back({c.row, c.channel % 4, 0, 0, c.effect, c.parameter});
+      s.patterns[c.channel / 4].cells.push_back(
+          {c.row, c.channel % 4, 0, 0, c.effect, c.parameter});
     return s;
   };
   std::vector<XmCell> everyRow;
-  for (int row = 0; row < 8; ++row) everyRow.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(row + 1)});
+  for (int row = 0; row < 8; ++row)
+    everyRow.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(row + 1)});
   struct {
     XmSong song;
     int rate;
     std::vector<unsigned> values;
     const char* what;
   } cases[] = {
-      {song(1, 255, everyRow, {0, 1}), 22050, {1, 2, 3, 4, 5, 6, 7, 8}, "speed 1 at 255 BPM, 22050 Hz"},
-      {song(1, 255, everyRow, {0, 1}), 8000, {1, 2, 3, 4, 5, 6, 7, 8}, "speed 1 at 255 BPM, 8000 Hz"},
+      {song(1, 255, everyRow, {0, 1}),
+       22050,
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       "speed 1 at 255 BPM, 22050 Hz"},
+      {song(1, 255, everyRow, {0, 1}),
+       8000,
+       {1, 2, 3, 4, 5, 6, 7, 8},
+       "speed 1 at 255 BPM, 8000 Hz"},
       // E60 at row 1, E62 at row 2: rows 1 and 2 play three times.
-      {song(3, 125, {{1, 1, 0, 0, 32, 0x11}, {1, 2, 0, 0, 0x0E, 0x60}, {2, 2, 0, 0, 0x0E, 0x62}, {2, 1, 0, 0, 32, 0x22},
-                     {4, 1, 0, 0, 32, 0x44}},
+      {song(3, 125,
+            {{1, 1, 0, 0, 32, 0x11},
+             {1, 2, 0, 0, 0x0E, 0x60},
+             {2, 2, 0, 0, 0x0E, 0x62},
+             {2, 1, 0, 0, 32, 0x22},
+             {4, 1, 0, 0, 32, 0x44}},
             {0, 1}),
-       44100, {0x11, 0x22, 0x11, 0x22, 0x11, 0x22, 0x44}, "pattern loop"},
+       44100,
+       {0x11, 0x22, 0x11, 0x22, 0x11, 0x22, 0x44},
+       "pattern loop"},
       // EE2 holds row 1 for three rows' time; it plays once.
-      {song(3, 125, {{1, 1, 0, 0, 32, 0x11}, {1, 2, 0, 0, 0x0E, 0xE2}, {2, 1, 0, 0, 32, 0x22}}, {0, 1}), 44100,
-       {0x11, 0x22}, "pattern delay"},
-      // D05 at row 2 of order 0 goes on at row 5 of order 1; B00 at row 6 of order 1 back to order 0.
-      {song(3, 125, {{0, 1, 0, 0, 32, 0x10}, {2, 1, 0, 0, 32, 0x12}, {2, 2, 0, 0, 0x0D, 0x05}, {3, 1, 0, 0, 32, 0x13},
-                     {4, 5, 0, 0, 32, 0x24}, {5, 5, 0, 0, 32, 0x25}, {6, 6, 0, 0, 0x0B, 0x00}, {7, 5, 0, 0, 32, 0x27}},
+      {song(3, 125, {{1, 1, 0, 0, 32, 0x11}, {1, 2, 0, 0, 0x0E, 0xE2}, {2, 1, 0, 0, 32, 0x22}},
             {0, 1}),
-       44100, {0x10, 0x12, 0x25, 0x10, 0x12, 0x25, 0x10}, "pattern break and position jump"},
+       44100,
+       {0x11, 0x22},
+       "pattern delay"},
+      // D05 at row 2 of order 0 goes on at row 5 of order 1; B00 at row 6 of order 1 back to order
+      // 0.
+      {song(3, 125,
+            {{0, 1, 0, 0, 32, 0x10},
+             {2, 1, 0, 0, 32, 0x12},
+             {2, 2, 0, 0, 0x0D, 0x05},
+             {3, 1, 0, 0, 32, 0x13},
+             {4, 5, 0, 0, 32, 0x24},
+             {5, 5, 0, 0, 32, 0x25},
+             {6, 6, 0, 0, 0x0B, 0x00},
+             {7, 5, 0, 0, 32, 0x27}},
+            {0, 1}),
+       44100,
+       {0x10, 0x12, 0x25, 0x10, 0x12, 0x25, 0x10},
+       "pattern break and position jump"},
   };
   for (auto& c : cases) {
     setenv("VDEMO_MIXRATE", std::to_string(c.rate).c_str(), 1);
@@ -291,7 +325,8 @@ TYPED_TEST(SoundKit, CraftedModulesLoadOrFailCleanly) {
   };
   constexpr std::size_t kPattern = 60 + 276;  // the first pattern header
   std::vector<unsigned char> garbage = song;
-  for (std::size_t i = kPattern + 9; i < kPattern + 200; ++i) garbage[i] = static_cast<unsigned char>(i * 37);
+  for (std::size_t i = kPattern + 9; i < kPattern + 200; ++i)
+    garbage[i] = static_cast<unsigned char>(i * 37);
   struct {
     std::vector<unsigned char> bytes;
     const char* what;
@@ -330,7 +365,8 @@ TYPED_TEST(SoundKit, SetupAcceptsWithEnterOrEndOfInputAndCancelsWithEscape) {
   for (auto& c : cases) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    ASSERT_EQ(write(pipeEnds[1], c.keys.data(), c.keys.size()), static_cast<ssize_t>(c.keys.size()));
+    ASSERT_EQ(write(pipeEnds[1], c.keys.data(), c.keys.size()),
+              static_cast<ssize_t>(c.keys.size()));
     close(pipeEnds[1]);
     EXPECT_EQ(TypeParam::config(pipeEnds[0]), c.result) << c.keys;
     if (c.result == 0) {

@@ -21,13 +21,16 @@ constexpr int kInvalid = 5, kTruncated = 6;
 
 struct Kit11 {
   static void start() {
-    static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
-                                                  SoundFileRead, SoundFileSeek,  SoundFileTell};
+    static const soundkit::kit11::FileLayer layer{SoundFileOpen,    SoundFileClose, SoundFileWrite,
+                                                  SoundFileGetSize, SoundFileRead,  SoundFileSeek,
+                                                  SoundFileTell};
     soundkit::kit11::startup();
     soundkit::kit11::setFileLayer(&layer);
   }
   static int init() { return soundkit::kit11::init(); }
-  static soundkit::Player* load(binfile* stream) { return soundkit::kit11::loadModule(reinterpret_cast<const char*>(stream)); }
+  static soundkit::Player* load(binfile* stream) {
+    return soundkit::kit11::loadModule(reinterpret_cast<const char*>(stream));
+  }
   static int free(soundkit::Player* module) { return soundkit::kit11::freeModule(module); }
   static int lastError() { return soundkit::kit11::getLastError(); }
   static int close() { return soundkit::kit11::close(); }
@@ -35,13 +38,15 @@ struct Kit11 {
 
 struct Kit07 {
   static void start() {
-    static const soundkit::kit07::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileRead, SoundFileSeek,
-                                                  SoundFileTell};
+    static const soundkit::kit07::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileRead,
+                                                  SoundFileSeek, SoundFileTell};
     soundkit::kit07::startup();
     soundkit::kit07::setFileLayer(&layer);
   }
   static int init() { return soundkit::kit07::init(); }
-  static soundkit::Player* load(binfile* stream) { return soundkit::kit07::loadModule(reinterpret_cast<const char*>(stream)); }
+  static soundkit::Player* load(binfile* stream) {
+    return soundkit::kit07::loadModule(reinterpret_cast<const char*>(stream));
+  }
   static int free(soundkit::Player* module) { return soundkit::kit07::freeModule(module); }
   static int lastError() { return soundkit::kit07::getLastError(); }
   static int close() { return soundkit::kit07::close(); }
@@ -165,7 +170,9 @@ TYPED_TEST(Modules, PlaysWhatThePlayerLibraryPlays) {
 // invalid. Each file is exactly as long as its bytes, so that a read past one is caught.
 TYPED_TEST(Modules, RefusesWhatIsNoXmOrWhatThePlayerLibraryRefuses) {
   const std::vector<unsigned char> song = writeXm(syncSong(2, {{1, 5}}));
-  auto cut = [&](std::size_t size) { return std::vector<unsigned char>(song.begin(), song.begin() + size); };
+  auto cut = [&](std::size_t size) {
+    return std::vector<unsigned char>(song.begin(), song.begin() + size);
+  };
   auto patched = [&](std::size_t at, std::vector<unsigned char> bytes, std::size_t size) {
     std::vector<unsigned char> copy = song;
     std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
@@ -212,13 +219,14 @@ TYPED_TEST(Modules, CutAndDamagedSongsLoadOrFailCleanly) {
   XmInstrument seventeen;
   for (int i = 0; i < 17; ++i) seventeen.samples.push_back(squareWave(16 + i));
   manySamples.instruments = {seventeen, {{squareWave()}}};
-  const std::vector<std::vector<unsigned char>> seeds = {writeXm(syncSong(3, {{0, 1}, {5, 2}})), writeXm(version102),
-                                                         writeXm(manySamples)};
+  const std::vector<std::vector<unsigned char>> seeds = {writeXm(syncSong(3, {{0, 1}, {5, 2}})),
+                                                         writeXm(version102), writeXm(manySamples)};
   auto tryOne = [](const std::vector<unsigned char>& bytes, const char* what, std::size_t which) {
     int error = 0;
     soundkit::Player* module = TestFixture::load(bytes, &error);
     if (module == nullptr) {
-      ASSERT_TRUE(error == kInvalid || error == kTruncated) << what << " " << which << ": error " << error;
+      ASSERT_TRUE(error == kInvalid || error == kTruncated)
+          << what << " " << which << ": error " << error;
       return;
     }
     listen(module, 0.25, 8000);
@@ -242,11 +250,13 @@ TYPED_TEST(Modules, CutAndDamagedSongsLoadOrFailCleanly) {
           break;
         case 1: {
           std::uint32_t value = extremes[random() % std::size(extremes)];
-          for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+          for (std::size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
           break;
         }
         case 2:
-          bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), 1 + random() % 40, static_cast<unsigned char>(random()));
+          bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), 1 + random() % 40,
+                       static_cast<unsigned char>(random()));
           break;
         default:
           bytes.resize(at);

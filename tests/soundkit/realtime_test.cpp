@@ -31,8 +31,9 @@ TEST(SoundKitRealTime, TicksAndSongFollowTheClock) {
   setenv("VDEMO_CLOCK", "real", 1);
   setenv("VDEMO_DISPLAY", "headless", 1);
   soundkit::kit11::startup();
-  static const soundkit::kit11::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
-                                         SoundFileRead, SoundFileSeek,  SoundFileTell};
+  static const soundkit::kit11::FileLayer layer{SoundFileOpen,    SoundFileClose, SoundFileWrite,
+                                                SoundFileGetSize, SoundFileRead,  SoundFileSeek,
+                                                SoundFileTell};
   soundkit::kit11::setFileLayer(&layer);
   ASSERT_EQ(soundkit::kit11::init(), 1);
 
@@ -41,7 +42,8 @@ TEST(SoundKitRealTime, TicksAndSongFollowTheClock) {
   song.speed = 1;
   song.bpm = 250;
   MemoryStream file(writeXm(song));
-  soundkit::kit11::Module* module = soundkit::kit11::loadModule(reinterpret_cast<const char*>(&file));
+  soundkit::kit11::Module* module =
+      soundkit::kit11::loadModule(reinterpret_cast<const char*>(&file));
   ASSERT_NE(module, nullptr);
   unsigned rate = soundkit::kit11::getDisplayRefreshRate();
   EXPECT_EQ(rate, 70000u);
@@ -81,7 +83,8 @@ TEST(SoundKitRealTime, ThePositionReadIsAlwaysOfOneRow) {
   for (int p = 0; p < 8; ++p) {
     song.orders.push_back(static_cast<std::uint8_t>(p));
     song.patterns[p].rows = 16;
-    for (int row = 0; row < 16; ++row) song.patterns[p].cells.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(p * 16 + row)});
+    for (int row = 0; row < 16; ++row)
+      song.patterns[p].cells.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(p * 16 + row)});
   }
   soundkit::Player player;
   ASSERT_EQ(player.load(writeXm(song)), 0);
@@ -109,7 +112,8 @@ TEST(SoundKitRealTime, ThePositionReadIsAlwaysOfOneRow) {
     ++polls;
     ASSERT_EQ(now.pattern, now.order) << "after " << polls << " reads";
     ASSERT_EQ(now.sync, now.pattern * 16 + now.row) << "after " << polls << " reads";
-    unsigned long before = (last.loops * 8ul + last.order) * 16 + last.row, after = (now.loops * 8ul + now.order) * 16 + now.row;
+    unsigned long before = (last.loops * 8ul + last.order) * 16 + last.row,
+                  after = (now.loops * 8ul + now.order) * 16 + now.row;
     ASSERT_GE(after, before) << "after " << polls << " reads";
     moves += after != before;
     last = now;

@@ -16,8 +16,10 @@ namespace {
 constexpr int kAudioDevice = 7;
 
 void setOrUnset(const char* name, const char* value) {
-  if (value != nullptr) setenv(name, value, 1);
-  else unsetenv(name);
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
 }
 
 TEST(SoundSettings, AnUnreadableSettingIsReportedAndItsDefaultUsed) {
@@ -37,7 +39,8 @@ TEST(SoundSettings, AnUnreadableSettingIsReportedAndItsDefaultUsed) {
       {"none", "44100Hz", Output::none, 44100, "vdemo: ignoring VDEMO_MIXRATE=\"44100Hz\"\n"},
       {"none", "", Output::none, 44100, "vdemo: ignoring VDEMO_MIXRATE=\"\"\n"},
       {"none", "-8000", Output::none, 44100, "vdemo: ignoring VDEMO_MIXRATE=\"-8000\"\n"},
-      {"none", "99999999999999999999", Output::none, 44100, "vdemo: ignoring VDEMO_MIXRATE=\"99999999999999999999\"\n"},
+      {"none", "99999999999999999999", Output::none, 44100,
+       "vdemo: ignoring VDEMO_MIXRATE=\"99999999999999999999\"\n"},
       // The default then comes from the probe, which finds SDL's dummy card.
       {"foo", nullptr, Output::audio, 44100, "vdemo: ignoring VDEMO_SOUND=\"foo\"\n"},
       {"", "22050", Output::audio, 22050, "vdemo: ignoring VDEMO_SOUND=\"\"\n"},

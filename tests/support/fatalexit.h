@@ -8,7 +8,8 @@
 
 struct SFatalExit : std::runtime_error {
   SFatalExit(const char* message, int code)
-      : std::runtime_error("FatalError " + std::string(message) + " " + std::to_string(code)), code(code) {}
+      : std::runtime_error("FatalError " + std::string(message) + " " + std::to_string(code)),
+        code(code) {}
 
   int code;
 };

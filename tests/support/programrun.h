@@ -26,8 +26,9 @@ inline std::string slurpFile(const std::string& path) {
 
 // `launcher` comes before the settings on the shell's command line (for example "timeout 60 env");
 // `input` is the program's standard input.
-inline ProgramRun runProgramIn(const TempDir& workDir, const std::string& launcher, const std::vector<std::string>& settings,
-                               const std::string& program, const std::string& input = "") {
+inline ProgramRun runProgramIn(const TempDir& workDir, const std::string& launcher,
+                               const std::vector<std::string>& settings, const std::string& program,
+                               const std::string& input = "") {
   std::ofstream(workDir.file("in.txt"), std::ios::binary) << input;
   std::string command = "cd '" + workDir.path().string() + "' && " + launcher;
   for (const std::string& setting : settings) command += " '" + setting + "'";

@@ -30,7 +30,8 @@ class TempDir {
   std::string write(const std::string& name, const std::vector<unsigned char>& bytes) const {
     std::string full = file(name);
     std::ofstream out(full, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return full;
   }
 

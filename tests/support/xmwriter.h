@@ -54,7 +54,8 @@ inline std::vector<unsigned char> writeXm(const XmSong& song) {
   auto word = [&](unsigned v) { byte(v & 0xFF), byte(v >> 8 & 0xFF); };
   auto dword = [&](unsigned v) { word(v & 0xFFFF), word(v >> 16); };
   auto text = [&](const std::string& s, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) byte(i < s.size() ? static_cast<unsigned char>(s[i]) : 0);
+    for (std::size_t i = 0; i < width; ++i)
+      byte(i < s.size() ? static_cast<unsigned char>(s[i]) : 0);
   };
 
   text("Extended Module: ", 17);
@@ -78,7 +79,8 @@ inline std::vector<unsigned char> writeXm(const XmSong& song) {
   const bool early = song.version < 0x0104;
   auto patterns = [&] {
     for (const XmPattern& pattern : song.patterns) {
-      std::vector<std::vector<const XmCell*>> grid(pattern.rows, std::vector<const XmCell*>(song.channels, nullptr));
+      std::vector<std::vector<const XmCell*>> grid(
+          pattern.rows, std::vector<const XmCell*>(song.channels, nullptr));
       for (const XmCell& cell : pattern.cells) grid[cell.row][cell.channel] = &cell;
       std::vector<unsigned char> packed;
       for (const auto& row : grid)
@@ -111,15 +113,21 @@ inline std::vector<unsigned char> writeXm(const XmSong& song) {
   };
   auto sampleData = [&](const XmSample& sample) {
     if (sample.adpcm) {
-      for (int i = 0; i < 16; ++i) byte(static_cast<std::uint8_t>(i < static_cast<int>(sample.steps.size()) ? sample.steps[i] : 0));
+      for (int i = 0; i < 16; ++i)
+        byte(static_cast<std::uint8_t>(i < static_cast<int>(sample.steps.size()) ? sample.steps[i]
+                                                                                 : 0));
       int previous = 0;
       unsigned pending = 0;
       for (std::size_t i = 0; i < sample.pcm.size(); ++i) {
         unsigned step = 0;
-        while (step < 16 && step < sample.steps.size() && previous + sample.steps[step] != sample.pcm[i]) ++step;
+        while (step < 16 && step < sample.steps.size() &&
+               previous + sample.steps[step] != sample.pcm[i])
+          ++step;
         previous = sample.pcm[i];
-        if (i % 2 == 0) pending = step;
-        else byte(pending | step << 4);
+        if (i % 2 == 0)
+          pending = step;
+        else
+          byte(pending | step << 4);
       }
       if (sample.pcm.size() % 2 == 1) byte(pending);
       return;

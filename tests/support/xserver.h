@@ -22,8 +22,8 @@ class XServer {
       dup2(devnull, 1);
       dup2(devnull, 2);
       std::string fd = std::to_string(pipeEnds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pipeEnds[1]);
@@ -34,7 +34,8 @@ class XServer {
     std::string number;
     pollfd ready{pipeEnds[0], POLLIN, 0};
     char byte;
-    while (poll(&ready, 1, 10000) == 1 && read(pipeEnds[0], &byte, 1) == 1 && byte != '\n') number += byte;
+    while (poll(&ready, 1, 10000) == 1 && read(pipeEnds[0], &byte, 1) == 1 && byte != '\n')
+      number += byte;
     close(pipeEnds[0]);
     if (!number.empty()) display_ = std::stoi(number);
   }

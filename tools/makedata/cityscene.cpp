@@ -43,24 +43,55 @@ SVec3 towerBase(const STower& tower) {
 
 std::vector<SMaterial> cityMaterials() {
   return {
-      {.name = "Street", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
-       .specular = {200, 200, 220}, .shininess = 20, .strength = 10, .shading = Shading::gouraud,
+      {.name = "Street",
+       .ambient = {255, 255, 255},
+       .diffuse = {255, 255, 255},
+       .specular = {200, 200, 220},
+       .shininess = 20,
+       .strength = 10,
+       .shading = Shading::gouraud,
        .textureMap = kStreetTexture},
-      {.name = "Facade", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
-       .specular = {120, 130, 160}, .shininess = 10, .strength = 10, .shading = Shading::flat,
+      {.name = "Facade",
+       .ambient = {255, 255, 255},
+       .diffuse = {255, 255, 255},
+       .specular = {120, 130, 160},
+       .shininess = 10,
+       .strength = 10,
+       .shading = Shading::flat,
        .textureMap = kFacadeTexture},
       {.name = "Roof", .ambient = {22, 22, 28}, .diffuse = {40, 40, 50}, .shading = Shading::flat},
-      {.name = "TowerGlass", .ambient = {60, 80, 120}, .diffuse = {140, 170, 220},
-       .specular = {255, 255, 255}, .shininess = 70, .strength = 70, .transparency = 30,
-       .shading = Shading::metal, .reflectionMap = kChromeTexture},
-      {.name = "Beacon", .ambient = {255, 40, 40}, .diffuse = {255, 70, 60},
+      {.name = "TowerGlass",
+       .ambient = {60, 80, 120},
+       .diffuse = {140, 170, 220},
+       .specular = {255, 255, 255},
+       .shininess = 70,
+       .strength = 70,
+       .transparency = 30,
+       .shading = Shading::metal,
+       .reflectionMap = kChromeTexture},
+      {.name = "Beacon",
+       .ambient = {255, 40, 40},
+       .diffuse = {255, 70, 60},
        .shading = Shading::flat},
-      {.name = "LampCone", .ambient = {255, 220, 150}, .diffuse = {255, 230, 170},
-       .transparency = 65, .shading = Shading::flat},
-      {.name = "HoloAd", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255}, .transparency = 40,
-       .shading = Shading::flat, .twoSided = true, .textureMap = kHoloTexture},
-      {.name = "CarBody", .ambient = {50, 55, 70}, .diffuse = {90, 100, 130},
-       .specular = {255, 255, 255}, .shininess = 60, .strength = 60, .shading = Shading::flat},
+      {.name = "LampCone",
+       .ambient = {255, 220, 150},
+       .diffuse = {255, 230, 170},
+       .transparency = 65,
+       .shading = Shading::flat},
+      {.name = "HoloAd",
+       .ambient = {255, 255, 255},
+       .diffuse = {255, 255, 255},
+       .transparency = 40,
+       .shading = Shading::flat,
+       .twoSided = true,
+       .textureMap = kHoloTexture},
+      {.name = "CarBody",
+       .ambient = {50, 55, 70},
+       .diffuse = {90, 100, 130},
+       .specular = {255, 255, 255},
+       .shininess = 60,
+       .strength = 60,
+       .shading = Shading::flat},
   };
 }
 
@@ -113,8 +144,8 @@ void addBlocks(SProject& project) {
             if (split == 2) depths = {{kLotStart, 47}, {53, kLotEnd}};
             for (auto [front, back] : depths) {
               double height = std::min(110.0, 22 + 95 * tall * (0.35 + 0.65 * random.unit()));
-              addBlock(builder, {x0 + left, 0, z0 + front}, {x0 + right, height, z0 + back}, kFacadeTexel, mFacade,
-                       mRoof);
+              addBlock(builder, {x0 + left, 0, z0 + front}, {x0 + right, height, z0 + back},
+                       kFacadeTexel, mFacade, mRoof);
             }
           }
         }
@@ -147,7 +178,8 @@ void addTowers(SProject& project) {
       double a = 2 * std::numbers::pi * k / 8;
       builder.vertex({prism.radius * std::cos(a), tower.height, prism.radius * std::sin(a)});
     }
-    for (int k = 0; k < 8; ++k) builder.face(centre, first + k, first + (k + 1) % 8, {0, 1, 0}, mRoof, 0);
+    for (int k = 0; k < 8; ++k)
+      builder.face(centre, first + k, first + (k + 1) % 8, {0, 1, 0}, mRoof, 0);
     project.meshes.push_back(builder.finish(base));
     project.nodes.push_back(transformNode(name, base));
 
@@ -189,8 +221,13 @@ void addLamps(SProject& project) {
       outward.y = 0;
       cones.face(apex, b, c, outward, mCone, 0);
     }
-    SLight lamp{.name = "Lamp" + std::to_string(i + 1), .position = head, .color = {1.0, 0.8, 0.5},
-                .multiplier = 1.6, .attenuated = true, .innerRange = 25, .outerRange = 110};
+    SLight lamp{.name = "Lamp" + std::to_string(i + 1),
+                .position = head,
+                .color = {1.0, 0.8, 0.5},
+                .multiplier = 1.6,
+                .attenuated = true,
+                .innerRange = 25,
+                .outerRange = 110};
     project.lights.push_back(lamp);
     lampNodes.push_back(lightNode(lamp.name, NodeKind::omniLight, lamp.position));
   }
@@ -290,8 +327,12 @@ void addCars(SProject& project) {
     int carNode = static_cast<int>(project.nodes.size()) - 1;
 
     SLight light{.name = "CarLight" + std::to_string(i + 1),
-                 .position = place(0) + SVec3{0, 2.5, 0}, .color = cars[i].color, .multiplier = 1.5,
-                 .attenuated = true, .innerRange = 10, .outerRange = 80};
+                 .position = place(0) + SVec3{0, 2.5, 0},
+                 .color = cars[i].color,
+                 .multiplier = 1.5,
+                 .attenuated = true,
+                 .innerRange = 10,
+                 .outerRange = 80};
     project.lights.push_back(light);
     SNode lightAbove = lightNode(light.name, NodeKind::omniLight, {0, 2.5, 0});
     lightAbove.parent = carNode;
@@ -300,8 +341,8 @@ void addCars(SProject& project) {
 }
 
 void addSkyLights(SProject& project) {
-  SLight moon{.name = "Moon", .position = {500, 1000, 700}, .color = {0.45, 0.55, 0.85},
-              .multiplier = 0.5};
+  SLight moon{
+      .name = "Moon", .position = {500, 1000, 700}, .color = {0.45, 0.55, 0.85}, .multiplier = 0.5};
   project.lights.push_back(moon);
   project.nodes.push_back(lightNode(moon.name, NodeKind::omniLight, moon.position));
 
@@ -310,9 +351,17 @@ void addSkyLights(SProject& project) {
     double a = cycle(frame, 3);
     return SVec3{350 * std::cos(a), 0, 350 * std::sin(a)};
   };
-  SLight search{.name = "Search", .position = top, .color = {0.9, 0.95, 1.0}, .multiplier = 0.8,
-                .attenuated = true, .innerRange = 200, .outerRange = 800, .spot = true,
-                .target = sweep(0), .hotspot = 10, .falloff = 18};
+  SLight search{.name = "Search",
+                .position = top,
+                .color = {0.9, 0.95, 1.0},
+                .multiplier = 0.8,
+                .attenuated = true,
+                .innerRange = 200,
+                .outerRange = 800,
+                .spot = true,
+                .target = sweep(0),
+                .hotspot = 10,
+                .falloff = 18};
   project.lights.push_back(search);
   SNode node = lightNode(search.name, NodeKind::spotLight, top);
   node.color = sampledTrack<SVec3>(
@@ -355,11 +404,15 @@ void addCamera(SProject& project) {
     double r = 0.3 * (560 - 240 * std::sin(std::numbers::pi * t));
     return SVec3{r * std::cos(a), 30, r * std::sin(a)};
   };
-  SCamera camera{.name = "CityCam", .position = eye(0), .target = lookAt(0), .lens = 2400.0 / 62.0,
+  SCamera camera{.name = "CityCam",
+                 .position = eye(0),
+                 .target = lookAt(0),
+                 .lens = 2400.0 / 62.0,
                  .farLimit = 5000};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single, SSpline{0.15f, 0, 0.2f, 0, 0});
+  node.position =
+      sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single, SSpline{0.15f, 0, 0.2f, 0, 0});
   project.nodes.push_back(node);
   SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
   target.position = sampledTrack<SVec3>(0, kFrames, 50, lookAt);

@@ -21,18 +21,40 @@ double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * fr
 
 std::vector<SMaterial> creditMaterials() {
   return {
-      {.name = "Nebula", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
-       .shading = Shading::gouraud, .textureMap = kNebulaTexture},
-      {.name = "Chrome", .ambient = {80, 80, 90}, .diffuse = {200, 200, 210},
-       .specular = {255, 255, 255}, .shininess = 60, .strength = 60, .shading = Shading::phong,
+      {.name = "Nebula",
+       .ambient = {255, 255, 255},
+       .diffuse = {255, 255, 255},
+       .shading = Shading::gouraud,
+       .textureMap = kNebulaTexture},
+      {.name = "Chrome",
+       .ambient = {80, 80, 90},
+       .diffuse = {200, 200, 210},
+       .specular = {255, 255, 255},
+       .shininess = 60,
+       .strength = 60,
+       .shading = Shading::phong,
        .reflectionMap = kChromeTexture},
-      {.name = "BlueGlass", .ambient = {30, 45, 90}, .diffuse = {110, 165, 255},
-       .specular = {255, 255, 255}, .shininess = 70, .strength = 80, .transparency = 55,
+      {.name = "BlueGlass",
+       .ambient = {30, 45, 90},
+       .diffuse = {110, 165, 255},
+       .specular = {255, 255, 255},
+       .shininess = 70,
+       .strength = 80,
+       .transparency = 55,
        .shading = Shading::gouraud},
-      {.name = "GoldHalo", .ambient = {255, 200, 120}, .diffuse = {255, 200, 120},
-       .transparency = 45, .shading = Shading::gouraud, .textureMap = kHaloTexture},
-      {.name = "GoldShard", .ambient = {90, 60, 10}, .diffuse = {240, 170, 50},
-       .specular = {255, 240, 200}, .shininess = 50, .strength = 70, .shading = Shading::flat},
+      {.name = "GoldHalo",
+       .ambient = {255, 200, 120},
+       .diffuse = {255, 200, 120},
+       .transparency = 45,
+       .shading = Shading::gouraud,
+       .textureMap = kHaloTexture},
+      {.name = "GoldShard",
+       .ambient = {90, 60, 10},
+       .diffuse = {240, 170, 50},
+       .specular = {255, 240, 200},
+       .shininess = 50,
+       .strength = 70,
+       .shading = Shading::flat},
   };
 }
 
@@ -55,7 +77,8 @@ void addKnot(SProject& project) {
   project.meshes.push_back(builder.finish());
   SNode node = transformNode("Knot", {});
   node.rotation = sampledTrack<SQuat>(0, kFrames, 30, [](int frame) {
-    return axisAngle({1, 0, 0}, 0.26 * std::sin(cycle(frame, 2))) * axisAngle({0, 1, 0}, cycle(frame, 1));
+    return axisAngle({1, 0, 0}, 0.26 * std::sin(cycle(frame, 2))) *
+           axisAngle({0, 1, 0}, cycle(frame, 1));
   });
   project.nodes.push_back(node);
 }
@@ -82,8 +105,10 @@ struct SOrbit {
 // Glass orbs on tilted orbits. Their keys have a little continuity, so each key is a faint
 // corner of the path.
 void addOrbs(SProject& project) {
-  const SOrbit orbits[] = {
-      {66, 10, 0.35, 2, 0.0}, {74, -6, -0.3, 1, 2.1}, {60, 22, 0.15, -1, 4.0}, {80, -14, -0.5, 2, 5.2}};
+  const SOrbit orbits[] = {{66, 10, 0.35, 2, 0.0},
+                           {74, -6, -0.3, 1, 2.1},
+                           {60, 22, 0.15, -1, 4.0},
+                           {80, -14, -0.5, 2, 5.2}};
   for (size_t i = 0; i < std::size(orbits); ++i) {
     const SOrbit& orbit = orbits[i];
     std::string name = "Orb" + std::to_string(i + 1);
@@ -96,7 +121,8 @@ void addOrbs(SProject& project) {
     };
     project.meshes.push_back(builder.finish(place(0)));
     SNode node = transformNode(name, place(0));
-    node.position = sampledTrack<SVec3>(0, kFrames, 15, place, TrackLoop::single, SSpline{0, 0.15f, 0, 0, 0});
+    node.position =
+        sampledTrack<SVec3>(0, kFrames, 15, place, TrackLoop::single, SSpline{0, 0.15f, 0, 0, 0});
     project.nodes.push_back(node);
   }
 }
@@ -126,7 +152,8 @@ void addShards(SProject& project) {
     SNode node = transformNode(name, place(0));
     node.position = sampledTrack<SVec3>(0, kFrames, 20, place);
     SVec3 axis = normalized({std::cos(angle), 1, std::sin(angle)});
-    node.rotation = sampledTrack<SQuat>(0, kFrames, 25, [=](int frame) { return axisAngle(axis, cycle(frame, 4)); });
+    node.rotation = sampledTrack<SQuat>(
+        0, kFrames, 25, [=](int frame) { return axisAngle(axis, cycle(frame, 4)); });
     project.nodes.push_back(node);
   }
 }
@@ -140,8 +167,13 @@ void addLights(SProject& project) {
     double a = cycle(frame, 1);
     return SVec3{110 * std::cos(a), 20, 110 * std::sin(a)};
   };
-  SLight warm{.name = "Warm", .position = warmPlace(0), .color = {1.0, 0.7, 0.3}, .multiplier = 1.2,
-              .attenuated = true, .innerRange = 40, .outerRange = 220};
+  SLight warm{.name = "Warm",
+              .position = warmPlace(0),
+              .color = {1.0, 0.7, 0.3},
+              .multiplier = 1.2,
+              .attenuated = true,
+              .innerRange = 40,
+              .outerRange = 220};
   project.lights.push_back(warm);
   SNode warmNode = lightNode(warm.name, NodeKind::omniLight, warm.position);
   warmNode.position = sampledTrack<SVec3>(0, kFrames, 15, warmPlace);
@@ -157,9 +189,17 @@ void addLights(SProject& project) {
     double a = std::numbers::pi - cycle(frame, 1);
     return SVec3{130 * std::cos(a), -30, 130 * std::sin(a)};
   };
-  SLight cool{.name = "Cool", .position = coolPlace(0), .color = {0.3, 0.5, 1.0}, .multiplier = 1.3,
-              .attenuated = true, .innerRange = 60, .outerRange = 300, .spot = true, .target = {},
-              .hotspot = 25, .falloff = 50};
+  SLight cool{.name = "Cool",
+              .position = coolPlace(0),
+              .color = {0.3, 0.5, 1.0},
+              .multiplier = 1.3,
+              .attenuated = true,
+              .innerRange = 60,
+              .outerRange = 300,
+              .spot = true,
+              .target = {},
+              .hotspot = 25,
+              .falloff = 50};
   project.lights.push_back(cool);
   SNode coolNode = lightNode(cool.name, NodeKind::spotLight, cool.position);
   coolNode.position = sampledTrack<SVec3>(0, kFrames, 15, coolPlace);

@@ -9,7 +9,8 @@ bool CDataDirectory::write(const std::string& name, const CBytes& bytes, Storage
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) {
-    std::fprintf(stderr, "makedata: cannot make %s: %s\n", path.parent_path().c_str(), error.message().c_str());
+    std::fprintf(stderr, "makedata: cannot make %s: %s\n", path.parent_path().c_str(),
+                 error.message().c_str());
     return false;
   }
   CBytes compressed;
@@ -19,7 +20,8 @@ bool CDataDirectory::write(const std::string& name, const CBytes& bytes, Storage
   }
   const CBytes& stored = storage == Storage::gzip ? compressed : bytes;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+  out.write(reinterpret_cast<const char*>(stored.data()),
+            static_cast<std::streamsize>(stored.size()));
   out.close();
   if (!out) {
     std::fprintf(stderr, "makedata: cannot write %s\n", path.c_str());

@@ -55,12 +55,14 @@ bool encodeGif(const SIndexedPicture& picture, CBytes& out) {
   GifFileType* gif = EGifOpen(&out, appendGifBytes, &error);
   if (!gif) return false;
   GifColorType colors[256];
-  for (int i = 0; i < 256; ++i) colors[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
+  for (int i = 0; i < 256; ++i)
+    colors[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
   ColorMapObject* map = GifMakeMapObject(256, colors);
   bool ok = map && EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, map) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
   for (int y = 0; ok && y < picture.height; ++y) {
-    GifPixelType* row = const_cast<GifPixelType*>(&picture.indices[static_cast<size_t>(y) * picture.width]);
+    GifPixelType* row =
+        const_cast<GifPixelType*>(&picture.indices[static_cast<size_t>(y) * picture.width]);
     ok = EGifPutLine(gif, row, picture.width) == GIF_OK;
   }
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
@@ -70,7 +72,8 @@ bool encodeGif(const SIndexedPicture& picture, CBytes& out) {
 
 bool encodeGzip(const CBytes& plain, const std::string& name, CBytes& out) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
   gz_header header{};
   std::vector<char> fileName(name.begin(), name.end());
   fileName.push_back(0);

@@ -14,5 +14,6 @@ using CBytes = std::vector<uint8_t>;
 bool encodeJpeg(const CImage& image, int quality, CBytes& out);
 // A one-image GIF with a 256-entry global colour table, no extensions (so giflib writes 87a).
 bool encodeGif(const SIndexedPicture& picture, CBytes& out);
-// One gzip member (deflate, FNAME set to name, no time stamp), so the gzip header's optional field is exercised.
+// One gzip member (deflate, FNAME set to name, no time stamp), so the gzip header's optional field
+// is exercised.
 bool encodeGzip(const CBytes& plain, const std::string& name, CBytes& out);

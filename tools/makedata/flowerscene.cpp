@@ -22,36 +22,66 @@ double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * fr
 
 std::vector<SMaterial> flowerMaterials() {
   return {
-      {.name = "BokehSky", .ambient = {255, 255, 255}, .diffuse = {255, 255, 255},
-       .shading = Shading::gouraud, .textureMap = kFlowerSkyTexture},
-      {.name = "Petal", .ambient = {200, 90, 140}, .diffuse = {250, 150, 200},
-       .specular = {255, 240, 250}, .shininess = 30, .strength = 50, .transparency = 30,
-       .shading = Shading::gouraud, .twoSided = true, .textureMap = kPetalTexture},
-      {.name = "Stem", .ambient = {20, 60, 20}, .diffuse = {60, 160, 50},
-       .specular = {180, 230, 160}, .shininess = 20, .strength = 30, .shading = Shading::gouraud},
-      {.name = "Pollen", .ambient = {120, 80, 10}, .diffuse = {250, 190, 40},
-       .specular = {255, 250, 200}, .shininess = 15, .strength = 40, .shading = Shading::gouraud},
-      {.name = "Leaf", .ambient = {40, 80, 30}, .diffuse = {120, 200, 90},
-       .specular = {200, 255, 180}, .shininess = 20, .strength = 20, .shading = Shading::flat,
-       .twoSided = true, .textureMap = kLeafTexture},
+      {.name = "BokehSky",
+       .ambient = {255, 255, 255},
+       .diffuse = {255, 255, 255},
+       .shading = Shading::gouraud,
+       .textureMap = kFlowerSkyTexture},
+      {.name = "Petal",
+       .ambient = {200, 90, 140},
+       .diffuse = {250, 150, 200},
+       .specular = {255, 240, 250},
+       .shininess = 30,
+       .strength = 50,
+       .transparency = 30,
+       .shading = Shading::gouraud,
+       .twoSided = true,
+       .textureMap = kPetalTexture},
+      {.name = "Stem",
+       .ambient = {20, 60, 20},
+       .diffuse = {60, 160, 50},
+       .specular = {180, 230, 160},
+       .shininess = 20,
+       .strength = 30,
+       .shading = Shading::gouraud},
+      {.name = "Pollen",
+       .ambient = {120, 80, 10},
+       .diffuse = {250, 190, 40},
+       .specular = {255, 250, 200},
+       .shininess = 15,
+       .strength = 40,
+       .shading = Shading::gouraud},
+      {.name = "Leaf",
+       .ambient = {40, 80, 30},
+       .diffuse = {120, 200, 90},
+       .specular = {200, 255, 180},
+       .shininess = 20,
+       .strength = 20,
+       .shading = Shading::flat,
+       .twoSided = true,
+       .textureMap = kLeafTexture},
   };
 }
 
 // A sheet growing up +y from base, cupped toward -z (the flower's inside once the petal is
 // tilted out toward +z) with its tip curling back out; u across, v from base to tip.
-void addPetalSheet(CMeshBuilder& builder, const SVec3& base, double size, double width, int material) {
+void addPetalSheet(CMeshBuilder& builder, const SVec3& base, double size, double width,
+                   int material) {
   CMeshBuilder::SGrid sheet;
   sheet.columns = 6;
   sheet.rows = 8;
   sheet.position = [=](int column, int row) {
     double u = static_cast<double>(column) / 6 - 0.5;
     double v = static_cast<double>(row) / 8;
-    double half = width * (0.12 + 0.88 * std::pow(std::sin(std::numbers::pi * std::pow(v, 0.75)), 0.7));
+    double half =
+        width * (0.12 + 0.88 * std::pow(std::sin(std::numbers::pi * std::pow(v, 0.75)), 0.7));
     if (row == 8) half = width * 0.04;
     double cup = -0.22 * width * (4 * u * u) * std::sin(std::numbers::pi * std::min(1.0, v * 1.2));
     return base + SVec3{u * 2 * half, v * size, cup + 0.12 * size * v * v};
   };
-  sheet.uv = [](int column, int row) { return SUv{static_cast<float>(column) / 6, static_cast<float>(row) / 8}; };
+  sheet.uv = [](int column, int row) {
+    return SUv{static_cast<float>(column) / 6, static_cast<float>(row) / 8};
+  };
   sheet.front = [](int, int) { return SVec3{0, 0, -1}; };
   sheet.material = material;
   sheet.smoothing = 1;
@@ -71,8 +101,9 @@ struct SPetalRing {
 // Each petal turns about its own base (its pivot): upright in the bud, then tilting out with an
 // ease at both ends of the opening, then breathing a few degrees.
 void addPetals(SProject& project, int head) {
-  const SPetalRing rings[] = {{"PetalO", kPetalsPerRing, 7, 36, 17, 64, 0},
-                              {"PetalI", kPetalsPerRing, 4.5, 27, 13, 38, std::numbers::pi / kPetalsPerRing}};
+  const SPetalRing rings[] = {
+      {"PetalO", kPetalsPerRing, 7, 36, 17, 64, 0},
+      {"PetalI", kPetalsPerRing, 4.5, 27, 13, 38, std::numbers::pi / kPetalsPerRing}};
   for (const SPetalRing& ring : rings) {
     for (int k = 0; k < ring.count; ++k) {
       double yaw = ring.phase + 2 * std::numbers::pi * k / ring.count;
@@ -123,7 +154,9 @@ void addLeaf(SProject& project, int root, const std::string& name, double height
     SVec3 local{v * 30, 9 * v - 10 * v * v + 3 * std::abs(u), u * 2 * half};
     return base + rotate(turn, local);
   };
-  sheet.uv = [](int column, int row) { return SUv{static_cast<float>(column) / 4, static_cast<float>(row) / 6}; };
+  sheet.uv = [](int column, int row) {
+    return SUv{static_cast<float>(column) / 4, static_cast<float>(row) / 6};
+  };
   sheet.front = [](int, int) { return SVec3{0, 1, 0}; };
   sheet.material = mLeaf;
   builder.grid(sheet);
@@ -133,7 +166,8 @@ void addLeaf(SProject& project, int root, const std::string& name, double height
   node.pivot = base;
   SVec3 across = rotate(turn, {0, 0, 1});
   node.rotation = sampledTrack<SQuat>(
-      0, kFrames, 50, [&](int frame) { return axisAngle(across, 5 * kDegree * std::sin(cycle(frame, 4) + yaw)); },
+      0, kFrames, 50,
+      [&](int frame) { return axisAngle(across, 5 * kDegree * std::sin(cycle(frame, 4) + yaw)); },
       TrackLoop::loop);
   project.nodes.push_back(node);
 }
@@ -188,8 +222,8 @@ void addFlower(SProject& project) {
 }
 
 void addLights(SProject& project) {
-  SLight sun{.name = "Sun", .position = {-120, 150, -160}, .color = {1.0, 0.95, 0.88},
-             .multiplier = 0.8};
+  SLight sun{
+      .name = "Sun", .position = {-120, 150, -160}, .color = {1.0, 0.95, 0.88}, .multiplier = 0.8};
   project.lights.push_back(sun);
   project.nodes.push_back(lightNode(sun.name, NodeKind::omniLight, sun.position));
 
@@ -197,9 +231,17 @@ void addLights(SProject& project) {
     double a = cycle(frame, 3);
     return SVec3{90 * std::cos(a), 30 + 20 * std::sin(cycle(frame, 2)), 90 * std::sin(a)};
   };
-  SLight glow{.name = "PinkGlow", .position = circle(0), .color = {1.0, 0.45, 0.7},
-              .multiplier = 1.2, .attenuated = true, .innerRange = 40, .outerRange = 200,
-              .spot = true, .target = {0, 0, 0}, .hotspot = 35, .falloff = 60};
+  SLight glow{.name = "PinkGlow",
+              .position = circle(0),
+              .color = {1.0, 0.45, 0.7},
+              .multiplier = 1.2,
+              .attenuated = true,
+              .innerRange = 40,
+              .outerRange = 200,
+              .spot = true,
+              .target = {0, 0, 0},
+              .hotspot = 35,
+              .falloff = 60};
   project.lights.push_back(glow);
   SNode node = lightNode(glow.name, NodeKind::spotLight, glow.position);
   node.position = sampledTrack<SVec3>(0, kFrames, 20, circle);
@@ -225,7 +267,9 @@ void addLights(SProject& project) {
 // The flower stands left of the middle and above the greetings in the lower right corner; the
 // camera drifts and slowly closes in.
 void addCamera(SProject& project) {
-  SCamera camera{.name = "FlowerCam", .position = {-40, 70, -170}, .target = {24, -8, 0},
+  SCamera camera{.name = "FlowerCam",
+                 .position = {-40, 70, -170},
+                 .target = {24, -8, 0},
                  .lens = 2400.0 / 54.0};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);

@@ -38,7 +38,9 @@ template <size_t N>
 SColor gradient(const SStop (&stops)[N], float t) {
   if (t <= stops[0].at) return stops[0].color;
   for (size_t i = 1; i < N; ++i) {
-    if (t <= stops[i].at) return mixColor(stops[i - 1].color, stops[i].color, (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at));
+    if (t <= stops[i].at)
+      return mixColor(stops[i - 1].color, stops[i].color,
+                      (t - stops[i - 1].at) / (stops[i].at - stops[i - 1].at));
   }
   return stops[N - 1].color;
 }
@@ -53,8 +55,10 @@ CPlane haloOf(const CPlane& letters, int grow, int radius, int pad) {
 }
 
 void paintSky(CImage& image, int horizon) {
-  static const SStop kSky[] = {
-      {0.0f, {0.02f, 0.01f, 0.09f}}, {0.5f, {0.17f, 0.03f, 0.30f}}, {0.82f, {0.68f, 0.14f, 0.42f}}, {1.0f, {1.0f, 0.52f, 0.32f}}};
+  static const SStop kSky[] = {{0.0f, {0.02f, 0.01f, 0.09f}},
+                               {0.5f, {0.17f, 0.03f, 0.30f}},
+                               {0.82f, {0.68f, 0.14f, 0.42f}},
+                               {1.0f, {1.0f, 0.52f, 0.32f}}};
   for (int y = 0; y < horizon; ++y) {
     SColor color = gradient(kSky, static_cast<float>(y) / horizon);
     for (int x = 0; x < image.width(); ++x) image.at(x, y) = color;
@@ -80,7 +84,8 @@ void paintSky(CImage& image, int horizon) {
 
 // The striped sun low over the horizon, with a halo into the sky.
 void paintSun(CImage& image, float cx, float cy, float radius, int horizon) {
-  static const SStop kSun[] = {{0.0f, {1.0f, 0.97f, 0.55f}}, {0.55f, {1.0f, 0.62f, 0.3f}}, {1.0f, {1.0f, 0.2f, 0.55f}}};
+  static const SStop kSun[] = {
+      {0.0f, {1.0f, 0.97f, 0.55f}}, {0.55f, {1.0f, 0.62f, 0.3f}}, {1.0f, {1.0f, 0.2f, 0.55f}}};
   for (int y = 0; y < horizon; ++y) {
     for (int x = 0; x < image.width(); ++x) {
       float dx = x + 0.5f - cx;
@@ -112,10 +117,12 @@ void paintMountains(CImage& image, int horizon) {
     uint32_t seed;
     SColor color;
   };
-  const SRange ranges[] = {{18.0f, 70.0f, 150.0f, 7, {0.22f, 0.05f, 0.27f}}, {4.0f, 42.0f, 90.0f, 11, {0.07f, 0.01f, 0.10f}}};
+  const SRange ranges[] = {{18.0f, 70.0f, 150.0f, 7, {0.22f, 0.05f, 0.27f}},
+                           {4.0f, 42.0f, 90.0f, 11, {0.07f, 0.01f, 0.10f}}};
   for (const SRange& range : ranges) {
     for (int x = 0; x < image.width(); ++x) {
-      float ridge = horizon - range.base - range.height * fractalNoise(x / range.scale, 3.7f, 5, range.seed);
+      float ridge =
+          horizon - range.base - range.height * fractalNoise(x / range.scale, 3.7f, 5, range.seed);
       for (int y = std::max(0, static_cast<int>(ridge) - 1); y < horizon; ++y) {
         float cover = clamp01(y + 1.0f - ridge);
         // A thin rim of sunset light along the ridge.
@@ -176,8 +183,9 @@ bool writeTitlePicture(const std::string& fontDirectory, CDataDirectory& data) {
   CPlane outline = haloOf(title, 4, 0, pad);
   image.paint(outline, titleX - pad, titleY - pad, {0.05f, 0.02f, 0.12f});
   // Chrome: bright sky above a hard horizon line, a warm reflection below it.
-  static const SStop kChrome[] = {{0.0f, {0.75f, 0.92f, 1.0f}},  {0.5f, {0.32f, 0.5f, 0.95f}}, {0.54f, {0.1f, 0.03f, 0.25f}},
-                                  {0.62f, {0.55f, 0.2f, 0.6f}},  {0.8f, {1.0f, 0.62f, 0.78f}}, {1.0f, {1.0f, 0.95f, 0.85f}}};
+  static const SStop kChrome[] = {{0.0f, {0.75f, 0.92f, 1.0f}},  {0.5f, {0.32f, 0.5f, 0.95f}},
+                                  {0.54f, {0.1f, 0.03f, 0.25f}}, {0.62f, {0.55f, 0.2f, 0.6f}},
+                                  {0.8f, {1.0f, 0.62f, 0.78f}},  {1.0f, {1.0f, 0.95f, 0.85f}}};
   int inkTop = title.height();
   int inkBottom = 0;
   for (int y = 0; y < title.height(); ++y) {
@@ -189,7 +197,8 @@ bool writeTitlePicture(const std::string& fontDirectory, CDataDirectory& data) {
     }
   }
   for (int y = 0; y < title.height(); ++y) {
-    SColor chrome = gradient(kChrome, static_cast<float>(y - inkTop) / std::max(1, inkBottom - inkTop));
+    SColor chrome =
+        gradient(kChrome, static_cast<float>(y - inkTop) / std::max(1, inkBottom - inkTop));
     for (int x = 0; x < title.width(); ++x) {
       int tx = titleX + x;
       int ty = titleY + y;
@@ -218,7 +227,8 @@ void paintBokeh(CImage& image) {
       image.at(x, y) = mixColor({0.17f, 0.33f, 0.28f}, {0.02f, 0.06f, 0.07f}, t);
     }
   }
-  const SColor tints[] = {{1.0f, 0.95f, 0.6f}, {1.0f, 0.6f, 0.8f}, {0.6f, 1.0f, 0.85f}, {0.85f, 0.9f, 1.0f}};
+  const SColor tints[] = {
+      {1.0f, 0.95f, 0.6f}, {1.0f, 0.6f, 0.8f}, {0.6f, 1.0f, 0.85f}, {0.85f, 0.9f, 1.0f}};
   CRandom random(0xb10550);
   for (int disc = 0; disc < 46; ++disc) {
     float cx = random.unit() * image.width();
@@ -226,10 +236,13 @@ void paintBokeh(CImage& image) {
     float radius = 8.0f + 38.0f * random.unit();
     float strength = 0.05f + 0.14f * random.unit();
     SColor tint = tints[random.next() % 4];
-    for (int y = std::max(0, static_cast<int>(cy - radius - 2)); y < std::min(image.height(), static_cast<int>(cy + radius + 2)); ++y) {
-      for (int x = std::max(0, static_cast<int>(cx - radius - 2)); x < std::min(image.width(), static_cast<int>(cx + radius + 2)); ++x) {
+    for (int y = std::max(0, static_cast<int>(cy - radius - 2));
+         y < std::min(image.height(), static_cast<int>(cy + radius + 2)); ++y) {
+      for (int x = std::max(0, static_cast<int>(cx - radius - 2));
+           x < std::min(image.width(), static_cast<int>(cx + radius + 2)); ++x) {
         float distance = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-        float cover = smoothEdge(radius + 1.5f, radius - 1.5f, distance) * (0.7f + 0.3f * distance / radius);
+        float cover =
+            smoothEdge(radius + 1.5f, radius - 1.5f, distance) * (0.7f + 0.3f * distance / radius);
         image.at(x, y) = addColor(image.at(x, y), scaleColor(tint, cover * strength));
       }
     }
@@ -260,7 +273,8 @@ void paintStem(CImage& image, float topX, float topY) {
   struct SLeaf {
     float x, y, angle, length, width;
   };
-  const SLeaf leaves[] = {{topX - 8.0f, 395.0f, 2.55f, 150.0f, 52.0f}, {topX - 14.0f, 430.0f, 0.35f, 135.0f, 46.0f}};
+  const SLeaf leaves[] = {{topX - 8.0f, 395.0f, 2.55f, 150.0f, 52.0f},
+                          {topX - 14.0f, 430.0f, 0.35f, 135.0f, 46.0f}};
   for (const SLeaf& leaf : leaves) {
     float ux = std::cos(leaf.angle);
     float uy = -std::sin(leaf.angle);
@@ -278,7 +292,8 @@ void paintStem(CImage& image, float topX, float topY) {
         float vein = clamp01(1.2f - std::fabs(v)) * 0.5f;
         float shade = 0.75f + 0.25f * (v / std::max(half, 1.0f));
         SColor green = scaleColor(mixColor({0.12f, 0.38f, 0.12f}, {0.35f, 0.68f, 0.25f}, t), shade);
-        image.at(x, y) = mixColor(image.at(x, y), mixColor(green, {0.55f, 0.8f, 0.4f}, vein), cover);
+        image.at(x, y) =
+            mixColor(image.at(x, y), mixColor(green, {0.55f, 0.8f, 0.4f}, vein), cover);
       }
     }
   }
@@ -322,7 +337,8 @@ void paintFlowerHead(CImage& image, float cx, float cy) {
       float s = 0.0f;
       for (int k = 0; k < layers[0].count; ++k) {
         float angle = layers[0].angle + 2.0f * kPi * k / layers[0].count;
-        shadow.at(x, y) = std::max(shadow.at(x, y), petalCover(layers[0], angle, x - 10.0f - cx, y - 14.0f - cy, &t, &s));
+        shadow.at(x, y) = std::max(
+            shadow.at(x, y), petalCover(layers[0], angle, x - 10.0f - cx, y - 14.0f - cy, &t, &s));
       }
     }
   }
@@ -340,7 +356,8 @@ void paintFlowerHead(CImage& image, float cx, float cy) {
           // Cupped: darker towards the rims and the root, a fine crease along the middle.
           float shade = (1.0f - 0.38f * s * s) * (0.55f + 0.45f * std::sqrt(t));
           float crease = std::exp(-s * s * 90.0f) * 0.18f * t;
-          SColor color = scaleColor(mixColor(layer.base, layer.tip, std::pow(t, 0.8f)), shade - crease);
+          SColor color =
+              scaleColor(mixColor(layer.base, layer.tip, std::pow(t, 0.8f)), shade - crease);
           // Light from the upper left.
           float light = 0.12f * clamp01(-(std::cos(angle) + std::sin(angle)) * 0.7f);
           image.at(x, y) = mixColor(image.at(x, y), addColor(color, {light, light, light}), cover);
@@ -349,11 +366,14 @@ void paintFlowerHead(CImage& image, float cx, float cy) {
     }
   }
   const float discRadius = 40.0f;
-  for (int y = static_cast<int>(cy - discRadius - 2); y <= static_cast<int>(cy + discRadius + 2); ++y) {
-    for (int x = static_cast<int>(cx - discRadius - 2); x <= static_cast<int>(cx + discRadius + 2); ++x) {
+  for (int y = static_cast<int>(cy - discRadius - 2); y <= static_cast<int>(cy + discRadius + 2);
+       ++y) {
+    for (int x = static_cast<int>(cx - discRadius - 2); x <= static_cast<int>(cx + discRadius + 2);
+         ++x) {
       float distance = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
       float cover = clamp01(discRadius - distance + 0.5f);
-      SColor color = mixColor({1.0f, 0.82f, 0.2f}, {0.7f, 0.3f, 0.05f}, std::pow(distance / discRadius, 2.0f));
+      SColor color =
+          mixColor({1.0f, 0.82f, 0.2f}, {0.7f, 0.3f, 0.05f}, std::pow(distance / discRadius, 2.0f));
       image.at(x, y) = mixColor(image.at(x, y), color, cover);
     }
   }
@@ -392,10 +412,12 @@ bool writeFlowerPicture(const std::string& fontDirectory, CDataDirectory& data) 
   CPlane caption = captionFont.render("in bloom", 0);
   int captionX = kTitleWidth - caption.width() - 26;
   int captionY = 372;
-  image.paint(haloOf(caption, 2, 5, 16), captionX - 16 + 3, captionY - 16 + 4, {0.0f, 0.0f, 0.0f}, 1.2f);
+  image.paint(haloOf(caption, 2, 5, 16), captionX - 16 + 3, captionY - 16 + 4, {0.0f, 0.0f, 0.0f},
+              1.2f);
   image.paint(caption, captionX, captionY, {1.0f, 0.97f, 0.92f});
   CPlane small = smallFont.render("v d e m o", 0, 2);
-  image.paint(small, kTitleWidth - small.width() - 30, captionY + caption.height() + 2, {1.0f, 0.75f, 0.85f});
+  image.paint(small, kTitleWidth - small.width() - 30, captionY + caption.height() + 2,
+              {1.0f, 0.75f, 0.85f});
   return writeJpeg(data, "flower.jpg", image);
 }
 

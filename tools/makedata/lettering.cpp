@@ -24,7 +24,9 @@ bool CFont::open(const std::string& path) {
   return true;
 }
 
-bool CFont::setPixelSize(int size) { return face_ && FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size)) == 0; }
+bool CFont::setPixelSize(int size) {
+  return face_ && FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size)) == 0;
+}
 
 int CFont::ascender() const { return static_cast<int>((face_->size->metrics.ascender + 63) >> 6); }
 
@@ -42,7 +44,8 @@ int CFont::textWidth(const std::string& text, int tracking) const {
       FT_Get_Kerning(face_, previous, glyph, FT_KERNING_DEFAULT, &kerning);
       pen += kerning.x;
     }
-    if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT) == 0) pen += face_->glyph->advance.x + tracking * 64L;
+    if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT) == 0)
+      pen += face_->glyph->advance.x + tracking * 64L;
     previous = glyph;
   }
   if (!text.empty()) pen -= tracking * 64L;

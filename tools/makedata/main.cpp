@@ -1,5 +1,5 @@
-// makedata OUTPUT FONTS: writes the show's data directory into OUTPUT, reading the DejaVu fonts from FONTS.
-// The same inputs give the same bytes on every run.
+// makedata OUTPUT FONTS: writes the show's data directory into OUTPUT, reading the DejaVu fonts
+// from FONTS. The same inputs give the same bytes on every run.
 #include <cstdio>
 
 #include "heightmap.h"
@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
   }
   CDataDirectory data(argv[1]);
   const std::string fonts = argv[2];
-  bool ok = writeTitlePicture(fonts, data) && writeFlowerPicture(fonts, data) && writeDefaultTexture(data) &&
-            writeHeightMap(fonts, data) && writeTunnelLines(fonts, data) && writeCredits(fonts, data) &&
+  bool ok = writeTitlePicture(fonts, data) && writeFlowerPicture(fonts, data) &&
+            writeDefaultTexture(data) && writeHeightMap(fonts, data) &&
+            writeTunnelLines(fonts, data) && writeCredits(fonts, data) &&
             writeGreetings(fonts, data) && writeSong(data) && writeSceneTextures(data) &&
             writeScenes(data);
   return ok ? 0 : 1;

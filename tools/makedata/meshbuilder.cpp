@@ -8,7 +8,8 @@ int CMeshBuilder::vertex(const SVec3& position, SUv uv) {
   return static_cast<int>(mesh_.positions.size()) - 1;
 }
 
-void CMeshBuilder::face(int a, int b, int c, const SVec3& front, int material, uint32_t smoothing, uint16_t wrap) {
+void CMeshBuilder::face(int a, int b, int c, const SVec3& front, int material, uint32_t smoothing,
+                        uint16_t wrap) {
   SVec3 normal = frontNormal(mesh_.positions[a], mesh_.positions[b], mesh_.positions[c]);
   if (length(normal) < 1e-9) return;
   if (dot(normal, front) < 0) std::swap(b, c);
@@ -20,8 +21,8 @@ void CMeshBuilder::face(int a, int b, int c, const SVec3& front, int material, u
   mesh_.faces.push_back(face);
 }
 
-void CMeshBuilder::quad(int a, int b, int c, int d, const SVec3& front, int material, uint32_t smoothing,
-                        uint16_t wrap) {
+void CMeshBuilder::quad(int a, int b, int c, int d, const SVec3& front, int material,
+                        uint32_t smoothing, uint16_t wrap) {
   face(a, b, c, front, material, smoothing, wrap);
   face(a, c, d, front, material, smoothing, wrap);
 }
@@ -31,7 +32,8 @@ void CMeshBuilder::grid(const SGrid& grid) {
   int rowCount = grid.closedAlong ? grid.rows : grid.rows + 1;
   int base = vertexCount();
   for (int row = 0; row < rowCount; ++row) {
-    for (int column = 0; column < stride; ++column) vertex(grid.position(column, row), grid.uv(column, row));
+    for (int column = 0; column < stride; ++column)
+      vertex(grid.position(column, row), grid.uv(column, row));
   }
   auto at = [&](int column, int row) { return base + row % rowCount * stride + column % stride; };
   for (int row = 0; row < grid.rows; ++row) {
@@ -40,8 +42,8 @@ void CMeshBuilder::grid(const SGrid& grid) {
       // take its 0 as the full turn instead of drawing the texture backwards across the cell.
       uint16_t wrap = grid.closedAround && column == grid.columns - 1 ? kWrapU : 0;
       if (grid.closedAlong && row == grid.rows - 1) wrap |= kWrapV;
-      quad(at(column, row), at(column + 1, row), at(column + 1, row + 1), at(column, row + 1), grid.front(column, row),
-           grid.material, grid.smoothing, wrap);
+      quad(at(column, row), at(column + 1, row), at(column + 1, row + 1), at(column, row + 1),
+           grid.front(column, row), grid.material, grid.smoothing, wrap);
     }
   }
 }
@@ -72,7 +74,8 @@ std::vector<SPathFrame> pathFrames(const std::vector<SVec3>& points, bool closed
   if (closed) {
     const SVec3& tangent = frames[0].tangent;
     SVec3 arrived = normalized(normal - tangent * dot(normal, tangent));
-    double twist = std::atan2(dot(cross(arrived, frames[0].normal), tangent), dot(arrived, frames[0].normal));
+    double twist =
+        std::atan2(dot(cross(arrived, frames[0].normal), tangent), dot(arrived, frames[0].normal));
     for (size_t i = 0; i < count; ++i) {
       double turn = twist * static_cast<double>(i) / static_cast<double>(count);
       frames[i].normal = rotate(axisAngle(frames[i].tangent, turn), frames[i].normal);
@@ -91,7 +94,8 @@ void addTube(CMeshBuilder& builder, const std::vector<SPathFrame>& frames, const
   auto position = [&](int column, int row) {
     double angle = 2 * std::numbers::pi * column / tube.sides;
     const SPathFrame& frame = frames[row];
-    return frame.point + (frame.normal * std::cos(angle) + frame.binormal * std::sin(angle)) * tube.radius;
+    return frame.point +
+           (frame.normal * std::cos(angle) + frame.binormal * std::sin(angle)) * tube.radius;
   };
   CMeshBuilder::SGrid grid;
   grid.columns = tube.sides;
@@ -112,8 +116,8 @@ void addTube(CMeshBuilder& builder, const std::vector<SPathFrame>& frames, const
   builder.grid(grid);
 }
 
-void addSphere(CMeshBuilder& builder, const SVec3& centre, const SVec3& radii, int columns, int rows, bool inward,
-               int material, uint32_t smoothing) {
+void addSphere(CMeshBuilder& builder, const SVec3& centre, const SVec3& radii, int columns,
+               int rows, bool inward, int material, uint32_t smoothing) {
   auto position = [&](int column, int row) {
     double around = 2 * std::numbers::pi * column / columns;
     double down = std::numbers::pi * row / rows;
@@ -138,8 +142,8 @@ void addSphere(CMeshBuilder& builder, const SVec3& centre, const SVec3& radii, i
   builder.grid(grid);
 }
 
-void addAnnulus(CMeshBuilder& builder, const SVec3& centre, const SVec3& axis, double inner, double outer, int segments,
-                int uTurns, int material) {
+void addAnnulus(CMeshBuilder& builder, const SVec3& centre, const SVec3& axis, double inner,
+                double outer, int segments, int uTurns, int material) {
   SVec3 up = normalized(axis);
   SVec3 reference = std::abs(up.y) < 0.9 ? SVec3{0, 1, 0} : SVec3{1, 0, 0};
   SVec3 across = normalized(cross(reference, up));
@@ -150,10 +154,12 @@ void addAnnulus(CMeshBuilder& builder, const SVec3& centre, const SVec3& axis, d
   grid.closedAround = true;
   grid.position = [&](int column, int row) {
     double angle = 2 * std::numbers::pi * column / segments;
-    return centre + (across * std::cos(angle) + other * std::sin(angle)) * (row == 0 ? inner : outer);
+    return centre +
+           (across * std::cos(angle) + other * std::sin(angle)) * (row == 0 ? inner : outer);
   };
   grid.uv = [&](int column, int row) {
-    return SUv{static_cast<float>(uTurns * column / static_cast<double>(segments)), static_cast<float>(row)};
+    return SUv{static_cast<float>(uTurns * column / static_cast<double>(segments)),
+               static_cast<float>(row)};
   };
   grid.front = [&](int, int) { return up; };
   grid.material = material;
@@ -161,9 +167,10 @@ void addAnnulus(CMeshBuilder& builder, const SVec3& centre, const SVec3& axis, d
   builder.grid(grid);
 }
 
-void addBlock(CMeshBuilder& builder, const SVec3& low, const SVec3& high, double texel, int wallMaterial,
-              int roofMaterial) {
-  const SVec3 corners[4] = {{low.x, 0, low.z}, {high.x, 0, low.z}, {high.x, 0, high.z}, {low.x, 0, high.z}};
+void addBlock(CMeshBuilder& builder, const SVec3& low, const SVec3& high, double texel,
+              int wallMaterial, int roofMaterial) {
+  const SVec3 corners[4] = {
+      {low.x, 0, low.z}, {high.x, 0, low.z}, {high.x, 0, high.z}, {low.x, 0, high.z}};
   SVec3 middle = (low + high) * 0.5;
   double u = 0;
   for (int side = 0; side < 4; ++side) {
@@ -183,8 +190,9 @@ void addBlock(CMeshBuilder& builder, const SVec3& low, const SVec3& high, double
   }
   int roof[4];
   for (int i = 0; i < 4; ++i) {
-    roof[i] = builder.vertex({corners[i].x, high.y, corners[i].z},
-                             {static_cast<float>(corners[i].x / texel), static_cast<float>(corners[i].z / texel)});
+    roof[i] = builder.vertex(
+        {corners[i].x, high.y, corners[i].z},
+        {static_cast<float>(corners[i].x / texel), static_cast<float>(corners[i].z / texel)});
   }
   builder.quad(roof[0], roof[1], roof[2], roof[3], {0, 1, 0}, roofMaterial, 0);
 }

@@ -18,9 +18,11 @@ class CMeshBuilder {
 
   // Adds the face with its corners ordered so that the engine draws it from the side `front`
   // points to. A face without area is left out.
-  void face(int a, int b, int c, const SVec3& front, int material, uint32_t smoothing, uint16_t wrap = 0);
+  void face(int a, int b, int c, const SVec3& front, int material, uint32_t smoothing,
+            uint16_t wrap = 0);
   // The corners a, b, c, d in turn around the quad: faces a b c and a c d.
-  void quad(int a, int b, int c, int d, const SVec3& front, int material, uint32_t smoothing, uint16_t wrap = 0);
+  void quad(int a, int b, int c, int d, const SVec3& front, int material, uint32_t smoothing,
+            uint16_t wrap = 0);
 
   // Vertices (column, row) for columns 0..columns (0..columns-1 when closed around, the last
   // cell joining back to column 0 and wrapping the texture in u) and rows 0..rows (0..rows-1
@@ -75,15 +77,15 @@ void addTube(CMeshBuilder& builder, const std::vector<SPathFrame>& frames, const
 
 // An ellipsoid of `columns` x `rows` cells from pole (+y) to pole, u once around and v from the
 // top down; inward faces it toward its centre.
-void addSphere(CMeshBuilder& builder, const SVec3& centre, const SVec3& radii, int columns, int rows, bool inward,
-               int material, uint32_t smoothing);
+void addSphere(CMeshBuilder& builder, const SVec3& centre, const SVec3& radii, int columns,
+               int rows, bool inward, int material, uint32_t smoothing);
 
 // A flat ring around `axis` through centre, seen from the side the axis points to; u runs
 // uTurns times around, v from the inner edge (0) to the outer edge (1).
-void addAnnulus(CMeshBuilder& builder, const SVec3& centre, const SVec3& axis, double inner, double outer, int segments,
-                int uTurns, int material);
+void addAnnulus(CMeshBuilder& builder, const SVec3& centre, const SVec3& axis, double inner,
+                double outer, int segments, int uTurns, int material);
 
 // An upright block from low to high without its floor: four walls, u and v one unit per
 // `texel` of length, and a roof.
-void addBlock(CMeshBuilder& builder, const SVec3& low, const SVec3& high, double texel, int wallMaterial,
-              int roofMaterial);
+void addBlock(CMeshBuilder& builder, const SVec3& low, const SVec3& high, double texel,
+              int wallMaterial, int roofMaterial);

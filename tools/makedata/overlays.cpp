@@ -11,7 +11,8 @@ constexpr int kMargin = 3;
 constexpr int kOutline = 2;
 
 SRgb keyRgb(uint32_t key) {
-  return {static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8), static_cast<uint8_t>(key)};
+  return {static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
+          static_cast<uint8_t>(key)};
 }
 
 // Lettering with a hard dark outline against the key: the letters' soft edges blend into the
@@ -34,7 +35,8 @@ class CKeyedCanvas {
       for (int py = 0; py < part.coverage.height(); ++py) {
         int ty = part.y + py;
         if (ty < 0 || ty >= height_) continue;
-        SColor fill = mixColor(part.top, part.bottom, static_cast<float>(py) / part.coverage.height());
+        SColor fill =
+            mixColor(part.top, part.bottom, static_cast<float>(py) / part.coverage.height());
         for (int px = 0; px < part.coverage.width(); ++px) {
           int tx = part.x + px;
           if (tx < 0 || tx >= width_) continue;
@@ -44,7 +46,8 @@ class CKeyedCanvas {
     }
     std::vector<uint8_t> keyMask(static_cast<size_t>(width_) * height_);
     for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) keyMask[static_cast<size_t>(y) * width_ + x] = shape.at(x, y) < 0.5f;
+      for (int x = 0; x < width_; ++x)
+        keyMask[static_cast<size_t>(y) * width_ + x] = shape.at(x, y) < 0.5f;
     }
     return quantizeWithKey(image, keyMask, keyRgb(key));
   }
@@ -68,7 +71,8 @@ bool openFont(CFont& font, const std::string& fontDirectory, const char* file) {
   return false;
 }
 
-bool writeGif(CDataDirectory& data, const std::string& name, const SIndexedPicture& picture, Storage storage) {
+bool writeGif(CDataDirectory& data, const std::string& name, const SIndexedPicture& picture,
+              Storage storage) {
   CBytes bytes;
   if (!encodeGif(picture, bytes)) {
     std::fprintf(stderr, "makedata: cannot encode %s\n", name.c_str());
@@ -86,11 +90,14 @@ struct STunnelGroup {
 // Read top to bottom as the column builds up, one line per sync step.
 constexpr STunnelGroup kTunnelGroups[] = {
     {{"welcome", "aboard", "vdemo", "a journey", "through", "pixels", "and light"},
-     {1.0f, 1.0f, 0.92f}, {1.0f, 0.62f, 0.12f}},
+     {1.0f, 1.0f, 0.92f},
+     {1.0f, 0.62f, 0.12f}},
     {{"no 3d card", "every face", "sorted", "lit and", "textured", "by the cpu", "alone"},
-     {0.92f, 1.0f, 1.0f}, {0.25f, 0.95f, 0.55f}},
+     {0.92f, 1.0f, 1.0f},
+     {0.25f, 0.95f, 0.55f}},
     {{"the music", "is the", "clock", "sit back", "relax", "and let", "the tunnel", "carry you"},
-     {1.0f, 0.94f, 1.0f}, {1.0f, 0.35f, 0.72f}},
+     {1.0f, 0.94f, 1.0f},
+     {1.0f, 0.35f, 0.72f}},
 };
 
 // The largest size at which every line of the group fits the column's width and height.
@@ -98,7 +105,8 @@ int tunnelFontSize(CFont& font, const STunnelGroup& group, int lines) {
   for (int size = 24; size > 8; --size) {
     font.setPixelSize(size);
     bool fits = (font.lineHeight() + 2 * kMargin) * lines <= kTunnelColumnHeight;
-    for (int i = 0; i < lines && fits; ++i) fits = font.textWidth(group.lines[i]) + 2 * kMargin <= kTunnelLineWidth;
+    for (int i = 0; i < lines && fits; ++i)
+      fits = font.textWidth(group.lines[i]) + 2 * kMargin <= kTunnelLineWidth;
     if (fits) return size;
   }
   return 8;
@@ -106,7 +114,9 @@ int tunnelFontSize(CFont& font, const STunnelGroup& group, int lines) {
 
 }  // namespace
 
-char greetingLetter(int index) { return static_cast<char>(index < 10 ? '0' + index : 'a' + index - 10); }
+char greetingLetter(int index) {
+  return static_cast<char>(index < 10 ? '0' + index : 'a' + index - 10);
+}
 
 bool writeTunnelLines(const std::string& fontDirectory, CDataDirectory& data) {
   CFont font;
@@ -121,9 +131,11 @@ bool writeTunnelLines(const std::string& fontDirectory, CDataDirectory& data) {
       canvas.add(letters, (kTunnelLineWidth - letters.width()) / 2, kMargin, text.top, text.bottom);
       char name[48];
       std::snprintf(name, sizeof name, "tunnel/ds%d%d.gif", group, line);
-      // The middle group is stored compressed, so the show reads some overlays through the gzip stream.
+      // The middle group is stored compressed, so the show reads some overlays through the gzip
+      // stream.
       Storage storage = group == 1 ? Storage::gzip : Storage::plain;
-      if (!writeGif(data, name, canvas.finish({0.05f, 0.04f, 0.16f}, kTunnelKey), storage)) return false;
+      if (!writeGif(data, name, canvas.finish({0.05f, 0.04f, 0.16f}, kTunnelKey), storage))
+        return false;
     }
   }
   return true;
@@ -159,11 +171,14 @@ bool writeCredits(const std::string& fontDirectory, CDataDirectory& data) {
     CKeyedCanvas canvas(kCreditWidth, kCreditHeight);
     CPlane bar(4, 44, 1.0f);
     canvas.add(bar, 8, 8, {1.0f, 0.75f, 0.2f}, {0.95f, 0.2f, 0.55f});
-    canvas.add(roleFont.render(kCredits[i].role, 0, 2), 22, 4, {1.0f, 0.85f, 0.35f}, {1.0f, 0.55f, 0.15f});
-    canvas.add(nameFont.render(kCredits[i].name, 0), 22, 21, {1.0f, 1.0f, 1.0f}, {0.62f, 0.78f, 1.0f});
+    canvas.add(roleFont.render(kCredits[i].role, 0, 2), 22, 4, {1.0f, 0.85f, 0.35f},
+               {1.0f, 0.55f, 0.15f});
+    canvas.add(nameFont.render(kCredits[i].name, 0), 22, 21, {1.0f, 1.0f, 1.0f},
+               {0.62f, 0.78f, 1.0f});
     char name[48];
     std::snprintf(name, sizeof name, "credits/cred%d.gif", i);
-    if (!writeGif(data, name, canvas.finish({0.03f, 0.03f, 0.1f}, kCreditKey), Storage::plain)) return false;
+    if (!writeGif(data, name, canvas.finish({0.03f, 0.03f, 0.1f}, kCreditKey), Storage::plain))
+      return false;
   }
   return true;
 }
@@ -172,10 +187,10 @@ namespace {
 
 // Invented names only: the first picture is the heading of the list.
 constexpr const char* kGreetings[kGreetingCount] = {
-    "greetings to",  "Quenderfolk", "Mirrowisp",  "Tallowmere", "Fenwickle",  "Orvanthi",
-    "Skellidar",     "Pondhollow",  "Zuberine",   "Glimmerack", "Vossendrel", "Brackenloop",
-    "Ulmarine",      "Cindrevoss",  "Haverlune",  "Knottaway",  "Plimtarn",   "Wexmoor",
-    "Ysselbrook",    "Darnquill",   "Nobrovane",  "and you!",
+    "greetings to", "Quenderfolk", "Mirrowisp", "Tallowmere", "Fenwickle",  "Orvanthi",
+    "Skellidar",    "Pondhollow",  "Zuberine",  "Glimmerack", "Vossendrel", "Brackenloop",
+    "Ulmarine",     "Cindrevoss",  "Haverlune", "Knottaway",  "Plimtarn",   "Wexmoor",
+    "Ysselbrook",   "Darnquill",   "Nobrovane", "and you!",
 };
 
 }  // namespace
@@ -201,7 +216,8 @@ bool writeGreetings(const std::string& fontDirectory, CDataDirectory& data) {
     char name[48];
     std::snprintf(name, sizeof name, "greets/g%c.gif", greetingLetter(i));
     Storage storage = i >= 10 ? Storage::gzip : Storage::plain;
-    if (!writeGif(data, name, canvas.finish({0.04f, 0.06f, 0.05f}, kGreetingKey), storage)) return false;
+    if (!writeGif(data, name, canvas.finish({0.04f, 0.06f, 0.05f}, kGreetingKey), storage))
+      return false;
   }
   return true;
 }

@@ -23,7 +23,8 @@ constexpr uint32_t kGreetingKey = 0x636363;
 // "0" to "9", then "a" to "l".
 char greetingLetter(int index);
 
-// Every name is the path below the data directory; gzipped ones are stored compressed under the same name.
+// Every name is the path below the data directory; gzipped ones are stored compressed under the
+// same name.
 bool writeTunnelLines(const std::string& fontDirectory, CDataDirectory& data);
 bool writeCredits(const std::string& fontDirectory, CDataDirectory& data);
 bool writeGreetings(const std::string& fontDirectory, CDataDirectory& data);

@@ -14,11 +14,14 @@ template <class T>
 std::string checkTrack(const STrack<T>& track, const char* what) {
   for (size_t i = 0; i < track.keys.size(); ++i) {
     const SKey<T>& key = track.keys[i];
-    if (key.frame < 0 || key.frame > static_cast<int>(kMaxCount)) return std::string(what) + " key frame out of range";
-    if (i > 0 && key.frame <= track.keys[i - 1].frame) return std::string(what) + " keys out of order";
+    if (key.frame < 0 || key.frame > static_cast<int>(kMaxCount))
+      return std::string(what) + " key frame out of range";
+    if (i > 0 && key.frame <= track.keys[i - 1].frame)
+      return std::string(what) + " keys out of order";
     const SSpline& s = key.spline;
     for (float parameter : {s.tension, s.continuity, s.bias}) {
-      if (parameter < -1 || parameter > 1) return std::string(what) + " key with a spline parameter outside -1..1";
+      if (parameter < -1 || parameter > 1)
+        return std::string(what) + " key with a spline parameter outside -1..1";
     }
     if (s.easeTo < 0 || s.easeTo > 1 || s.easeFrom < 0 || s.easeFrom > 1) {
       return std::string(what) + " key with an ease outside 0..1";
@@ -32,14 +35,16 @@ std::string checkTrack(const STrack<T>& track, const char* what) {
 }
 
 std::string checkMesh(const SMesh& mesh, size_t materialCount) {
-  if (mesh.positions.size() > kMaxCount || mesh.faces.size() > kMaxCount) return "too many vertices or faces";
+  if (mesh.positions.size() > kMaxCount || mesh.faces.size() > kMaxCount)
+    return "too many vertices or faces";
   if (!mesh.mapping.empty() && mesh.mapping.size() != mesh.positions.size())
     return "mapping does not match the vertices";
   for (const SFace& face : mesh.faces) {
     for (uint16_t corner : face.corners) {
       if (corner >= mesh.positions.size()) return "face corner out of range";
     }
-    if (face.material < 0 || static_cast<size_t>(face.material) >= materialCount) return "face without a material";
+    if (face.material < 0 || static_cast<size_t>(face.material) >= materialCount)
+      return "face without a material";
     if ((face.wrap & ~(kWrapU | kWrapV)) != 0) return "face with stray flags";
     const SVec3& a = mesh.positions[face.corners[0]];
     const SVec3& b = mesh.positions[face.corners[1]];
@@ -92,25 +97,31 @@ std::string checkNode(const SProject& project, size_t index) {
   const SNode& node = project.nodes[index];
   Animated animated = animatedBy(project, node);
   if (animated == Animated::none) return "animates no object of its kind";
-  if (node.parent < -1 || node.parent >= static_cast<int>(index)) return "parent is not an earlier node";
+  if (node.parent < -1 || node.parent >= static_cast<int>(index))
+    return "parent is not an earlier node";
   // Only dummies and meshes hand their whole matrix down; a light or camera parent would place
   // its children by a matrix that it never sets.
-  if (node.parent >= 0 && project.nodes[node.parent].kind != NodeKind::object) return "parent is not a dummy or mesh";
+  if (node.parent >= 0 && project.nodes[node.parent].kind != NodeKind::object)
+    return "parent is not a dummy or mesh";
   bool transformNode = animated == Animated::mesh || animated == Animated::dummy;
   if (transformNode && node.scale.keys.empty()) return "has no scale track";
-  if (!transformNode && (!node.rotation.keys.empty() || !node.scale.keys.empty() || !node.hideToggles.empty())) {
+  if (!transformNode &&
+      (!node.rotation.keys.empty() || !node.scale.keys.empty() || !node.hideToggles.empty())) {
     return "rotates, scales or hides what cannot be";
   }
   bool cameraNode = node.kind == NodeKind::camera;
-  if (!cameraNode && (!node.fov.keys.empty() || !node.roll.keys.empty())) return "has a camera track";
-  bool lightNode =
-      node.kind == NodeKind::omniLight || node.kind == NodeKind::spotLight || animated == Animated::ambient;
+  if (!cameraNode && (!node.fov.keys.empty() || !node.roll.keys.empty()))
+    return "has a camera track";
+  bool lightNode = node.kind == NodeKind::omniLight || node.kind == NodeKind::spotLight ||
+                   animated == Animated::ambient;
   if (!lightNode && !node.color.keys.empty()) return "has a colour track";
-  if (animated == Animated::ambient && !node.position.keys.empty()) return "moves the ambient light";
+  if (animated == Animated::ambient && !node.position.keys.empty())
+    return "moves the ambient light";
   if (node.hasPivot && !transformNode) return "has a pivot";
   for (const std::string& problem :
-       {checkTrack(node.position, "position"), checkTrack(node.rotation, "rotation"), checkTrack(node.scale, "scale"),
-        checkTrack(node.color, "colour"), checkTrack(node.fov, "fov"), checkTrack(node.roll, "roll")}) {
+       {checkTrack(node.position, "position"), checkTrack(node.rotation, "rotation"),
+        checkTrack(node.scale, "scale"), checkTrack(node.color, "colour"),
+        checkTrack(node.fov, "fov"), checkTrack(node.roll, "roll")}) {
     if (!problem.empty()) return problem;
   }
   for (size_t i = 0; i < node.hideToggles.size(); ++i) {
@@ -132,13 +143,15 @@ std::string checkProject(const SProject& project) {
   if (project.cameras.empty()) return "no camera";
   std::set<std::string> names;
   for (const SMaterial& material : project.materials) {
-    if (material.name.empty() || material.name.size() > kMaxName || !names.insert(material.name).second) {
+    if (material.name.empty() || material.name.size() > kMaxName ||
+        !names.insert(material.name).second) {
       return "material name \"" + material.name + "\" empty, too long or twice";
     }
     if (material.textureMap.size() > kMaxMapName || material.reflectionMap.size() > kMaxMapName) {
       return "material " + material.name + ": map name longer than 12 characters";
     }
-    if (!percent(material.shininess) || !percent(material.strength) || !percent(material.transparency)) {
+    if (!percent(material.shininess) || !percent(material.strength) ||
+        !percent(material.transparency)) {
       return "material " + material.name + ": percentage outside 0..100";
     }
   }
@@ -155,18 +168,22 @@ std::string checkProject(const SProject& project) {
   for (const SLight& light : project.lights) {
     if (!claim(light.name)) return "object name \"" + light.name + "\" empty, reserved or twice";
     // The engine divides by the width of the range whether or not it is on.
-    if (light.outerRange <= light.innerRange) return "light " + light.name + ": outer range not beyond the inner one";
-    if (light.spot && length(light.target - light.position) == 0) return "light " + light.name + ": spot on itself";
+    if (light.outerRange <= light.innerRange)
+      return "light " + light.name + ": outer range not beyond the inner one";
+    if (light.spot && length(light.target - light.position) == 0)
+      return "light " + light.name + ": spot on itself";
   }
   for (const SCamera& camera : project.cameras) {
     if (!claim(camera.name)) return "object name \"" + camera.name + "\" empty, reserved or twice";
     if (camera.lens <= 0) return "camera " + camera.name + ": no lens";
-    if (length(camera.target - camera.position) == 0) return "camera " + camera.name + ": looks at itself";
+    if (length(camera.target - camera.position) == 0)
+      return "camera " + camera.name + ": looks at itself";
   }
   std::set<std::string> meshNodes;
   for (size_t i = 0; i < project.nodes.size(); ++i) {
     std::string problem = checkNode(project, i);
-    if (!problem.empty()) return "node " + std::to_string(i) + " (" + project.nodes[i].name + "): " + problem;
+    if (!problem.empty())
+      return "node " + std::to_string(i) + " (" + project.nodes[i].name + "): " + problem;
     if (project.nodes[i].kind == NodeKind::object && project.nodes[i].name != kDummyName &&
         !meshNodes.insert(project.nodes[i].name).second) {
       return "mesh " + project.nodes[i].name + " has two nodes";

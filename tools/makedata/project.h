@@ -30,7 +30,7 @@ struct SMaterial {
   int transparency = 0;  // percent; 0 is opaque
   Shading shading = Shading::gouraud;
   bool twoSided = false;
-  std::string textureMap{};     // a file of the data directory, at most 12 characters; empty for none
+  std::string textureMap{};  // a file of the data directory, at most 12 characters; empty for none
   std::string reflectionMap{};  // drawn in place of the texture map when both are given
 };
 
@@ -77,8 +77,9 @@ struct SCamera {
   std::string name{};
   SVec3 position{};
   SVec3 target{};
-  double bank = 0;   // degrees
-  double lens = 50;  // millimetres; the engine takes 2400 / lens degrees of view for a lens outside its table
+  double bank = 0;  // degrees
+  double lens =
+      50;  // millimetres; the engine takes 2400 / lens degrees of view for a lens outside its table
   double nearLimit = 1;
   double farLimit = 10000;
 };
@@ -124,14 +125,16 @@ constexpr const char* kAmbientName = "$AMBIENT$";
 
 struct SNode {
   NodeKind kind = NodeKind::object;
-  std::string name;      // the object animated; kDummyName for a dummy, kAmbientName for the ambient light
+  std::string
+      name;  // the object animated; kDummyName for a dummy, kAmbientName for the ambient light
   std::string instance;  // a dummy's own name, for other readers of the format
   int parent = -1;       // index of an earlier node, or -1
   bool hasPivot = false;
   SVec3 pivot;
   STrack<SVec3> position;  // the target's position in the two target kinds
-  STrack<SQuat> rotation;  // absolute orientations; the file stores each key's step from the one before
-  STrack<SVec3> scale;     // a mesh or dummy without one collapses to a point
+  STrack<SQuat>
+      rotation;  // absolute orientations; the file stores each key's step from the one before
+  STrack<SVec3> scale;  // a mesh or dummy without one collapses to a point
   STrack<SVec3> color;
   STrack<double> fov;            // degrees
   STrack<double> roll;           // degrees

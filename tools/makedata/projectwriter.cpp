@@ -218,7 +218,8 @@ void writeTrackHeader(CChunkWriter& out, TrackLoop loop, size_t keys) {
 // Frame, then a flag per spline parameter that differs from 0 and the parameter itself.
 void writeKeyHead(CChunkWriter& out, int frame, const SSpline& spline) {
   out.u32(static_cast<uint32_t>(frame));
-  const float parameters[] = {spline.tension, spline.continuity, spline.bias, spline.easeTo, spline.easeFrom};
+  const float parameters[] = {spline.tension, spline.continuity, spline.bias, spline.easeTo,
+                              spline.easeFrom};
   uint16_t flags = 0;
   for (int bit = 0; bit < 5; ++bit) {
     if (parameters[bit] != 0) flags |= static_cast<uint16_t>(1 << bit);
@@ -268,19 +269,21 @@ void writeRotationTrack(CChunkWriter& out, const STrack<SQuat>& track) {
   SQuat reached;
   for (const SKey<SQuat>& key : track.keys) {
     SQuat wanted = key.value;
-    double along = wanted.w * reached.w + wanted.x * reached.x + wanted.y * reached.y + wanted.z * reached.z;
+    double along =
+        wanted.w * reached.w + wanted.x * reached.x + wanted.y * reached.y + wanted.z * reached.z;
     if (along < 0) wanted = {-wanted.w, -wanted.x, -wanted.y, -wanted.z};
     SQuat step = wanted * conjugate(reached);
     double half = std::acos(std::clamp(step.w, -1.0, 1.0));
     SVec3 axis{step.x, step.y, step.z};
     axis = length(axis) > 1e-12 ? normalized(axis) : SVec3{0, 1, 0};
     float angle = static_cast<float>(2 * half);
-    SVec3 stored{static_cast<float>(axis.x), static_cast<float>(axis.y), static_cast<float>(axis.z)};
+    SVec3 stored{static_cast<float>(axis.x), static_cast<float>(axis.y),
+                 static_cast<float>(axis.z)};
     writeKeyHead(out, key.frame, key.spline);
     out.f32(angle);
     out.point(stored);
-    reached = SQuat{std::cos(angle * 0.5), stored.x * std::sin(angle * 0.5), stored.y * std::sin(angle * 0.5),
-                    stored.z * std::sin(angle * 0.5)} *
+    reached = SQuat{std::cos(angle * 0.5), stored.x * std::sin(angle * 0.5),
+                    stored.y * std::sin(angle * 0.5), stored.z * std::sin(angle * 0.5)} *
               reached;
   }
   out.end();
@@ -361,7 +364,8 @@ CBytes encodeProject(const SProject& project) {
   out.u32(static_cast<uint32_t>(project.segmentStart));
   out.u32(static_cast<uint32_t>(project.segmentEnd));
   out.end();
-  for (size_t i = 0; i < project.nodes.size(); ++i) writeNode(out, project.nodes[i], static_cast<int>(i));
+  for (size_t i = 0; i < project.nodes.size(); ++i)
+    writeNode(out, project.nodes[i], static_cast<int>(i));
   out.end();
   out.end();
   return bytes;

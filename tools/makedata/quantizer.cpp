@@ -13,7 +13,9 @@ struct SColorCount {
 
 using CBox = std::vector<SColorCount>;
 
-uint8_t channel(const SRgb& color, int axis) { return axis == 0 ? color.r : axis == 1 ? color.g : color.b; }
+uint8_t channel(const SRgb& color, int axis) {
+  return axis == 0 ? color.r : axis == 1 ? color.g : color.b;
+}
 
 int longestAxis(const CBox& box, int* range) {
   int best = 0;
@@ -66,7 +68,8 @@ SRgb boxMean(const CBox& box) {
   double sum[3] = {0, 0, 0};
   double total = 0;
   for (const SColorCount& entry : box) {
-    for (int axis = 0; axis < 3; ++axis) sum[axis] += channel(entry.color, axis) * static_cast<double>(entry.count);
+    for (int axis = 0; axis < 3; ++axis)
+      sum[axis] += channel(entry.color, axis) * static_cast<double>(entry.count);
     total += entry.count;
   }
   auto mean = [&](int axis) { return static_cast<uint8_t>(std::lround(sum[axis] / total)); };
@@ -88,11 +91,14 @@ SRgb awayFromKey(const SRgb& color, const SRgb& key) {
   return moved;
 }
 
-uint32_t packed(const SRgb& color) { return (uint32_t{color.r} << 16) | (uint32_t{color.g} << 8) | color.b; }
+uint32_t packed(const SRgb& color) {
+  return (uint32_t{color.r} << 16) | (uint32_t{color.g} << 8) | color.b;
+}
 
 }  // namespace
 
-SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>& keyMask, const SRgb& key) {
+SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>& keyMask,
+                                const SRgb& key) {
   SIndexedPicture picture;
   picture.width = image.width();
   picture.height = image.height();
@@ -128,8 +134,10 @@ SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>&
   }
 
   picture.palette[kKeyIndex] = key;
-  for (size_t i = 0; i < boxes.size(); ++i) picture.palette[i + 1] = awayFromKey(boxMean(boxes[i]), key);
-  for (size_t i = boxes.size() + 1; i < picture.palette.size(); ++i) picture.palette[i] = awayFromKey({}, key);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    picture.palette[i + 1] = awayFromKey(boxMean(boxes[i]), key);
+  for (size_t i = boxes.size() + 1; i < picture.palette.size(); ++i)
+    picture.palette[i] = awayFromKey({}, key);
 
   std::map<uint32_t, uint8_t> nearest;
   for (const auto& [color, entry] : histogram) {
@@ -146,7 +154,8 @@ SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>&
   }
   for (size_t p = 0; p < picture.indices.size(); ++p) {
     if (keyMask[p]) continue;
-    picture.indices[p] = nearest[packed(awayFromKey({rgb[p * 3], rgb[p * 3 + 1], rgb[p * 3 + 2]}, key))];
+    picture.indices[p] =
+        nearest[packed(awayFromKey({rgb[p * 3], rgb[p * 3 + 1], rgb[p * 3 + 2]}, key))];
   }
   return picture;
 }
@@ -156,7 +165,8 @@ SIndexedPicture greyIndexed(const CPlane& heights) {
   picture.width = heights.width();
   picture.height = heights.height();
   for (int y = 0; y < heights.height(); ++y) {
-    for (int x = 0; x < heights.width(); ++x) picture.indices.push_back(channelByte(heights.at(x, y)));
+    for (int x = 0; x < heights.width(); ++x)
+      picture.indices.push_back(channelByte(heights.at(x, y)));
   }
   for (int i = 0; i < 256; ++i) {
     uint8_t grey = static_cast<uint8_t>(i);

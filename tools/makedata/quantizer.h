@@ -1,4 +1,5 @@
-// Reduces a painted picture to the 8-bit palette picture a GIF file holds, with the key colour reserved.
+// Reduces a painted picture to the 8-bit palette picture a GIF file holds, with the key colour
+// reserved.
 #pragma once
 
 #include <array>
@@ -17,16 +18,17 @@ struct SRgb {
 struct SIndexedPicture {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> indices;    // width x height, rows top to bottom
+  std::vector<uint8_t> indices;     // width x height, rows top to bottom
   std::array<SRgb, 256> palette{};  // all 256 entries are written, unused ones black
 };
 
 constexpr uint8_t kKeyIndex = 0;
 
 // Pixels where keyMask is non-zero become index 0, which holds the key colour; the others share
-// the remaining 255 entries (median cut when there are more colours). No other entry equals the key,
-// so a keyed blit leaves out exactly the masked pixels.
-SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>& keyMask, const SRgb& key);
+// the remaining 255 entries (median cut when there are more colours). No other entry equals the
+// key, so a keyed blit leaves out exactly the masked pixels.
+SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>& keyMask,
+                                const SRgb& key);
 
 // Heights as palette indices: the palette is the grey ramp, entry i = (i, i, i).
 SIndexedPicture greyIndexed(const CPlane& heights);

@@ -4,7 +4,8 @@
 #include <cmath>
 
 SColor mixColor(const SColor& from, const SColor& to, float amount) {
-  return {from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount, from.b + (to.b - from.b) * amount};
+  return {from.r + (to.r - from.r) * amount, from.g + (to.g - from.g) * amount,
+          from.b + (to.b - from.b) * amount};
 }
 
 SColor scaleColor(const SColor& color, float factor) {
@@ -86,7 +87,8 @@ void overlay(const CPlane& mask, int x, int y, int width, int height, Visit visi
 }  // namespace
 
 void CPlane::stamp(const CPlane& source, int x, int y) {
-  overlay(source, x, y, width_, height_, [&](int tx, int ty, float value) { at(tx, ty) = std::max(at(tx, ty), value); });
+  overlay(source, x, y, width_, height_,
+          [&](int tx, int ty, float value) { at(tx, ty) = std::max(at(tx, ty), value); });
 }
 
 CImage::CImage(int width, int height, const SColor& fill)
@@ -100,8 +102,9 @@ void CImage::paint(const CPlane& mask, int x, int y, const SColor& color, float 
 }
 
 void CImage::glow(const CPlane& mask, int x, int y, const SColor& color) {
-  overlay(mask, x, y, width_, height_,
-          [&](int tx, int ty, float value) { at(tx, ty) = addColor(at(tx, ty), scaleColor(color, value)); });
+  overlay(mask, x, y, width_, height_, [&](int tx, int ty, float value) {
+    at(tx, ty) = addColor(at(tx, ty), scaleColor(color, value));
+  });
 }
 
 uint8_t channelByte(float value) {
@@ -138,7 +141,8 @@ float CRandom::unit() { return static_cast<float>(next() >> 8) * (1.0f / 1677721
 namespace {
 
 float latticeValue(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+               seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return static_cast<float>(h & 0xFFFFFF) * (1.0f / 16777215.0f);
@@ -153,9 +157,11 @@ float valueNoise(float x, float y, uint32_t seed) {
   int cellY = static_cast<int>(std::floor(y));
   float fx = smoothStep(x - static_cast<float>(cellX));
   float fy = smoothStep(y - static_cast<float>(cellY));
-  float top = latticeValue(cellX, cellY, seed) + (latticeValue(cellX + 1, cellY, seed) - latticeValue(cellX, cellY, seed)) * fx;
-  float bottom = latticeValue(cellX, cellY + 1, seed) +
-                 (latticeValue(cellX + 1, cellY + 1, seed) - latticeValue(cellX, cellY + 1, seed)) * fx;
+  float top = latticeValue(cellX, cellY, seed) +
+              (latticeValue(cellX + 1, cellY, seed) - latticeValue(cellX, cellY, seed)) * fx;
+  float bottom =
+      latticeValue(cellX, cellY + 1, seed) +
+      (latticeValue(cellX + 1, cellY + 1, seed) - latticeValue(cellX, cellY + 1, seed)) * fx;
   return top + (bottom - top) * fy;
 }
 

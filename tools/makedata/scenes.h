@@ -19,5 +19,6 @@ struct SSceneFile {
 
 std::span<const SSceneFile> sceneFiles();
 
-// Checks every project before it is written; prints the problem and fails on the first that is wrong.
+// Checks every project before it is written; prints the problem and fails on the first that is
+// wrong.
 bool writeScenes(CDataDirectory& data);

@@ -38,7 +38,8 @@ CImage paint(const char* name, F colorAt) {
 // Noise that joins up across the left and right edges, for maps wrapped around a sphere or tube.
 float wrappedNoise(float x, float y, float period, int octaves, uint32_t seed) {
   float t = x / period;
-  return fractalNoise(x, y, octaves, seed) * (1.0f - t) + fractalNoise(x - period, y, octaves, seed) * t;
+  return fractalNoise(x, y, octaves, seed) * (1.0f - t) +
+         fractalNoise(x - period, y, octaves, seed) * t;
 }
 
 SColor grey(float level) { return {level, level, level}; }
@@ -67,13 +68,16 @@ SColor tunnelWall(int x, int y, int, int) {
 // Rings of glyph cells between two glowing edges: u around, v from the inner edge out.
 SColor holo(int x, int y, int, int height) {
   float v = (y + 0.5f) / height;
-  float edges = std::exp(-std::pow((v - 0.12f) / 0.05f, 2.0f)) + std::exp(-std::pow((v - 0.88f) / 0.05f, 2.0f));
+  float edges = std::exp(-std::pow((v - 0.12f) / 0.05f, 2.0f)) +
+                std::exp(-std::pow((v - 0.88f) / 0.05f, 2.0f));
   SColor color = scaleColor({1.0f, 0.3f, 0.85f}, edges);
   int cell = x / 8;
   int band = (y - 14) / 9;
   CRandom random(static_cast<uint32_t>(cell * 31 + band * 7 + 5));
   bool lit = y >= 14 && y < 50 && random.unit() < 0.55f && (x % 8) < 6 && ((y - 14) % 9) < 7;
-  if (lit) color = addColor(color, random.unit() < 0.3f ? SColor{1.0f, 0.85f, 0.3f} : SColor{0.25f, 0.9f, 1.0f});
+  if (lit)
+    color = addColor(color,
+                     random.unit() < 0.3f ? SColor{1.0f, 0.85f, 0.3f} : SColor{0.25f, 0.9f, 1.0f});
   if (y % 2 == 1) color = scaleColor(color, 0.7f);
   return color;
 }
@@ -83,13 +87,16 @@ SColor nebula(int x, int y, int width, int) {
   float period = static_cast<float>(width) / 40.0f;
   float n = wrappedNoise(x / 40.0f, y / 40.0f, period, 5, 401);
   float wisps = wrappedNoise(x / 17.0f, y / 17.0f, static_cast<float>(width) / 17.0f, 4, 402);
-  SColor color = mixColor({0.01f, 0.02f, 0.07f}, {0.30f, 0.10f, 0.42f}, smoothEdge(0.35f, 0.75f, n));
+  SColor color =
+      mixColor({0.01f, 0.02f, 0.07f}, {0.30f, 0.10f, 0.42f}, smoothEdge(0.35f, 0.75f, n));
   color = addColor(color, scaleColor({0.08f, 0.22f, 0.45f}, smoothEdge(0.45f, 0.9f, wisps) * 0.8f));
-  color = addColor(color, scaleColor({0.95f, 0.62f, 0.25f}, smoothEdge(0.68f, 0.85f, n * wisps + 0.25f) * 0.6f));
+  color = addColor(
+      color, scaleColor({0.95f, 0.62f, 0.25f}, smoothEdge(0.68f, 0.85f, n * wisps + 0.25f) * 0.6f));
   uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
   h = (h ^ (h >> 13)) * 1274126177u;
   // Few and faint: the dome magnifies each texel into a block several pixels wide.
-  if ((h & 0x7FF) < 2) color = addColor(color, grey(0.2f + static_cast<float>((h >> 11) & 0xFF) / 1024.0f));
+  if ((h & 0x7FF) < 2)
+    color = addColor(color, grey(0.2f + static_cast<float>((h >> 11) & 0xFF) / 1024.0f));
   return color;
 }
 
@@ -106,7 +113,8 @@ SColor chrome(int x, int y, int width, int height) {
     if (valueNoise(x * 0.7f, y * 0.7f, 311) > 0.82f) color = addColor(color, {0.5f, 0.35f, 0.12f});
   }
   color = addColor(color, grey(std::exp(-std::pow(ry / 0.04f, 2.0f)) * 0.8f));
-  float streak = std::exp(-std::pow((rx - 0.35f + 0.2f * ry) / 0.05f, 2.0f)) * smoothEdge(0.1f, 0.4f, ry);
+  float streak =
+      std::exp(-std::pow((rx - 0.35f + 0.2f * ry) / 0.05f, 2.0f)) * smoothEdge(0.1f, 0.4f, ry);
   color = addColor(color, grey(streak * 0.6f));
   return color;
 }
@@ -116,7 +124,8 @@ SColor halo(int x, int y, int width, int height) {
   float v = (y + 0.5f) / height;
   float band = std::exp(-std::pow((v - 0.5f) / 0.22f, 2.0f));
   float core = std::exp(-std::pow((v - 0.5f) / 0.07f, 2.0f));
-  float rays = 0.55f + 0.45f * wrappedNoise(x / 6.0f, 0.5f, static_cast<float>(width) / 6.0f, 2, 501);
+  float rays =
+      0.55f + 0.45f * wrappedNoise(x / 6.0f, 0.5f, static_cast<float>(width) / 6.0f, 2, 501);
   SColor color = scaleColor({1.0f, 0.62f, 0.2f}, band * rays);
   return addColor(color, scaleColor({1.0f, 0.95f, 0.8f}, core * 0.7f));
 }
@@ -125,10 +134,12 @@ SColor halo(int x, int y, int width, int height) {
 SColor petal(int x, int y, int width, int height) {
   float u = (x + 0.5f) / width;
   float v = (y + 0.5f) / height;
-  SColor color = v < 0.5f ? mixColor({0.55f, 0.05f, 0.3f}, {0.93f, 0.42f, 0.68f}, v * 2.0f)
-                          : mixColor({0.93f, 0.42f, 0.68f}, {1.0f, 0.86f, 0.93f}, (v - 0.5f) * 2.0f);
+  SColor color = v < 0.5f
+                     ? mixColor({0.55f, 0.05f, 0.3f}, {0.93f, 0.42f, 0.68f}, v * 2.0f)
+                     : mixColor({0.93f, 0.42f, 0.68f}, {1.0f, 0.86f, 0.93f}, (v - 0.5f) * 2.0f);
   float side = std::abs(u - 0.5f) * 2.0f;
-  float vein = std::exp(-std::pow(std::sin((u - 0.5f) * 9.0f + v * 1.5f * (u - 0.5f)) / 0.12f, 2.0f));
+  float vein =
+      std::exp(-std::pow(std::sin((u - 0.5f) * 9.0f + v * 1.5f * (u - 0.5f)) / 0.12f, 2.0f));
   color = scaleColor(color, 1.0f - 0.25f * vein * (1.0f - v));
   color = addColor(color, grey(smoothEdge(0.8f, 1.0f, side) * 0.15f));
   float speckle = (fractalNoise(x / 5.0f, y / 5.0f, 3, 601) - 0.5f) * 0.08f;
@@ -139,9 +150,11 @@ SColor petal(int x, int y, int width, int height) {
 SColor leaf(int x, int y, int width, int height) {
   float u = (x + 0.5f) / width;
   float v = (y + 0.5f) / height;
-  SColor color = mixColor({0.08f, 0.3f, 0.07f}, {0.3f, 0.62f, 0.18f}, v * 0.7f + std::abs(u - 0.5f) * 0.6f);
+  SColor color =
+      mixColor({0.08f, 0.3f, 0.07f}, {0.3f, 0.62f, 0.18f}, v * 0.7f + std::abs(u - 0.5f) * 0.6f);
   float midrib = std::exp(-std::pow((u - 0.5f) / 0.03f, 2.0f));
-  float veins = std::exp(-std::pow(std::sin((v - std::abs(u - 0.5f) * 0.8f) * 22.0f) / 0.15f, 2.0f)) * 0.5f;
+  float veins =
+      std::exp(-std::pow(std::sin((v - std::abs(u - 0.5f) * 0.8f) * 22.0f) / 0.15f, 2.0f)) * 0.5f;
   return addColor(color, scaleColor({0.35f, 0.45f, 0.2f}, std::max(midrib, veins)));
 }
 
@@ -153,7 +166,8 @@ CImage flowerSky() {
     float n = fractalNoise(x / 90.0f, y / 90.0f, 3, 701) * 0.04f;
     return SColor{0.015f + 0.06f * glow + n, 0.05f + 0.13f * glow + n, 0.055f + 0.12f * glow + n};
   });
-  const SColor tints[] = {{0.4f, 0.75f, 0.7f}, {0.95f, 0.55f, 0.75f}, {0.95f, 0.8f, 0.45f}, {0.8f, 0.9f, 0.9f}};
+  const SColor tints[] = {
+      {0.4f, 0.75f, 0.7f}, {0.95f, 0.55f, 0.75f}, {0.95f, 0.8f, 0.45f}, {0.8f, 0.9f, 0.9f}};
   CRandom random(0x0b0ce7);
   int width = image.width();
   for (int spot = 0; spot < 170; ++spot) {

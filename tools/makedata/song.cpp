@@ -28,7 +28,19 @@ enum SongChannel {
 };
 static_assert(chSync + 1 == kSongChannels);
 
-enum SongInstrument { iKick = 1, iSnare, iClap, iClosedHat, iOpenHat, iCrash, iBass, iLead, iPad, iPluck, iBell };
+enum SongInstrument {
+  iKick = 1,
+  iSnare,
+  iClap,
+  iClosedHat,
+  iOpenHat,
+  iCrash,
+  iBass,
+  iLead,
+  iPad,
+  iPluck,
+  iBell
+};
 
 constexpr int kBarRows = 16;
 constexpr int kBars = kSongOrders * kPatternRows / kBarRows;
@@ -39,8 +51,10 @@ uint8_t noteOf(std::string_view name) {
   if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') return 0;
   int semitone = kSemitones[name[0] - 'A'];
   size_t at = 1;
-  if (name[at] == '#') ++semitone, ++at;
-  else if (name[at] == 'b') --semitone, ++at;
+  if (name[at] == '#')
+    ++semitone, ++at;
+  else if (name[at] == 'b')
+    --semitone, ++at;
   if (at >= name.size() || name[at] < '0' || name[at] > '7') return 0;
   return static_cast<uint8_t>((name[at] - '0') * 12 + semitone + 1);
 }
@@ -78,18 +92,23 @@ constexpr CProgression kHome = {"Am", "Am", "F", "G"};
 
 // Melodies as note/length pairs, lengths in rows (sixteenths), "r" a rest; 16 rows a bar.
 constexpr const char* kVerseMelody =
-    "E5/3 A4/3 C5/2 E5/4 D5/2 C5/2  C5/3 A4/3 F4/2 A4/4 C5/2 D5/2  E5/3 G5/3 E5/2 D5/4 C5/2 E5/2  D5/6 B4/2 G4/4 r/4 "
-    "E5/3 A4/3 C5/2 E5/4 G5/2 A5/2  A5/3 G5/3 F5/2 E5/4 C5/2 A4/2  G4/3 C5/3 E5/2 G5/4 E5/2 C5/2  D5/8 B4/4 r/4";
+    "E5/3 A4/3 C5/2 E5/4 D5/2 C5/2  C5/3 A4/3 F4/2 A4/4 C5/2 D5/2  E5/3 G5/3 E5/2 D5/4 C5/2 E5/2  "
+    "D5/6 B4/2 G4/4 r/4 "
+    "E5/3 A4/3 C5/2 E5/4 G5/2 A5/2  A5/3 G5/3 F5/2 E5/4 C5/2 A4/2  G4/3 C5/3 E5/2 G5/4 E5/2 C5/2  "
+    "D5/8 B4/4 r/4";
 constexpr const char* kVerseAnswer =
-    "A5/3 E5/3 C5/2 E5/2 A5/2 G5/2 E5/2  F5/3 C5/3 A4/2 C5/2 F5/2 E5/2 C5/2  G5/3 E5/3 C5/2 E5/2 G5/2 A5/2 G5/2 "
+    "A5/3 E5/3 C5/2 E5/2 A5/2 G5/2 E5/2  F5/3 C5/3 A4/2 C5/2 F5/2 E5/2 C5/2  G5/3 E5/3 C5/2 E5/2 "
+    "G5/2 A5/2 G5/2 "
     "B5/3 G5/3 D5/2 B4/4 D5/2 r/2  E5/3 A4/3 C5/2 E5/4 G5/2 A5/2  A5/3 G5/3 F5/2 E5/4 C5/2 A4/2 "
     "G4/3 C5/3 E5/2 G5/4 E5/2 C5/2  D5/8 B4/4 r/4";
 constexpr const char* kChorusMelody =
     "A5/6 G5/2 F5/4 C5/4  E5/6 D5/2 C5/4 G4/4  B4/4 D5/4 G5/4 F5/2 D5/2  E5/12 r/4 "
     "A5/6 C6/2 A5/4 F5/4  G5/6 E5/2 C5/4 E5/4  D5/4 G5/4 B5/4 D6/4  C6/8 B5/2 A5/4 r/2";
 constexpr const char* kCityMelody =
-    "A4/2 C5/2 E5/2 A5/2 G5/2 E5/2 C5/2 E5/2  D5/2 G5/2 B5/2 G5/2 D5/4 B4/4  C5/2 F5/2 A5/2 F5/2 C5/2 A4/2 C5/4 "
-    "B4/4 G#4/4 E4/4 G#4/2 B4/2  E5/6 A5/2 C6/4 B5/2 A5/2  B5/6 G5/2 D5/4 G5/2 B5/2  A5/6 F5/2 C5/4 A4/2 C5/2 "
+    "A4/2 C5/2 E5/2 A5/2 G5/2 E5/2 C5/2 E5/2  D5/2 G5/2 B5/2 G5/2 D5/4 B4/4  C5/2 F5/2 A5/2 F5/2 "
+    "C5/2 A4/2 C5/4 "
+    "B4/4 G#4/4 E4/4 G#4/2 B4/2  E5/6 A5/2 C6/4 B5/2 A5/2  B5/6 G5/2 D5/4 G5/2 B5/2  A5/6 F5/2 "
+    "C5/4 A4/2 C5/2 "
     "G#5/6 E5/2 B4/4 r/4";
 constexpr const char* kTitleBells = "E5/8 C5/8  A4/8 C5/8  G4/8 E5/8  D5/16";
 constexpr const char* kBridgeBells = "A5/8 C6/8  B5/8 D6/8  B5/8 G5/8  A5/16";
@@ -117,7 +136,8 @@ class CComposer {
   }
 
   // Lays a melody line from the start of bar; returns false when the line does not parse.
-  bool melody(int bar, int channel, int instrument, std::string_view line, int volume, int delay = 0) {
+  bool melody(int bar, int channel, int instrument, std::string_view line, int volume,
+              int delay = 0) {
     int row = delay;
     size_t at = 0;
     while (at < line.size()) {
@@ -126,7 +146,8 @@ class CComposer {
         continue;
       }
       size_t end = line.find(' ', at);
-      std::string_view token = line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+      std::string_view token =
+          line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
       at = end == std::string_view::npos ? line.size() : end;
       size_t slash = token.find('/');
       if (slash == std::string_view::npos) return false;
@@ -147,7 +168,8 @@ class CComposer {
 
   bool lead(int bar, std::string_view line, int volume) {
     // The echo: the same line a dotted eighth later and softer, on its own channel.
-    return melody(bar, chLead, iLead, line, volume) && melody(bar, chEcho, iLead, line, volume * 3 / 10, 3);
+    return melody(bar, chLead, iLead, line, volume) &&
+           melody(bar, chEcho, iLead, line, volume * 3 / 10, 3);
   }
 
   void kickFour(int bar, int volume = 64) {
@@ -166,19 +188,24 @@ class CComposer {
   void fill(int bar) {
     play(bar, 4, chSnare, iSnare, noteOf("C4"), 48);
     static const int kRows[] = {8, 10, 11, 12, 13, 14, 15};
-    for (size_t i = 0; i < std::size(kRows); ++i) play(bar, kRows[i], chSnare, iSnare, noteOf("C4"), 30 + static_cast<int>(i) * 5);
+    for (size_t i = 0; i < std::size(kRows); ++i)
+      play(bar, kRows[i], chSnare, iSnare, noteOf("C4"), 30 + static_cast<int>(i) * 5);
   }
   void roll(int bar) {
-    for (int row = 0; row < kBarRows; ++row) play(bar, row, chSnare, iSnare, noteOf("C4"), 14 + row * 3);
+    for (int row = 0; row < kBarRows; ++row)
+      play(bar, row, chSnare, iSnare, noteOf("C4"), 14 + row * 3);
   }
   void hats8(int bar, int volume) {
-    for (int row = 2; row < kBarRows; row += 4) play(bar, row, chHat, iClosedHat, noteOf("C4"), volume);
+    for (int row = 2; row < kBarRows; row += 4)
+      play(bar, row, chHat, iClosedHat, noteOf("C4"), volume);
   }
   void hats16(int bar, int volume) {
-    for (int row = 0; row < kBarRows; ++row) play(bar, row, chHat, iClosedHat, noteOf("C4"), row % 4 == 2 ? volume : volume * 3 / 5);
+    for (int row = 0; row < kBarRows; ++row)
+      play(bar, row, chHat, iClosedHat, noteOf("C4"), row % 4 == 2 ? volume : volume * 3 / 5);
   }
   void openHats(int bar, int volume) {
-    for (int row = 2; row < kBarRows; row += 4) play(bar, row, chOpenHat, iOpenHat, noteOf("C4"), volume);
+    for (int row = 2; row < kBarRows; row += 4)
+      play(bar, row, chOpenHat, iOpenHat, noteOf("C4"), volume);
   }
   void crash(int bar, int volume = 44) { play(bar, 0, chCrash, iCrash, noteOf("C4"), volume); }
 
@@ -221,7 +248,8 @@ class CComposer {
       lastPadBar_ = bar;
       return;
     }
-    for (int voice = 0; voice < 3; ++voice) play(bar, 0, chPad + voice, iPad, noteOf(chord.pad[voice]), volume);
+    for (int voice = 0; voice < 3; ++voice)
+      play(bar, 0, chPad + voice, iPad, noteOf(chord.pad[voice]), volume);
     lastPadBar_ = bar;
     lastPadChord_ = &chord;
   }
@@ -232,12 +260,14 @@ class CComposer {
   void arp16(int bar, const SChord& chord, int volume) {
     static const int kSteps[] = {0, 1, 2, 3, 1, 2, 3, 2};
     for (int row = 0; row < kBarRows; ++row) {
-      play(bar, row, chArp, iPluck, noteOf(chord.arp[kSteps[row % 8]]), row % 4 == 0 ? volume : volume * 3 / 4);
+      play(bar, row, chArp, iPluck, noteOf(chord.arp[kSteps[row % 8]]),
+           row % 4 == 0 ? volume : volume * 3 / 4);
     }
   }
   void arp8(int bar, const SChord& chord, int volume) {
     static const int kSteps[] = {0, 2, 1, 3};
-    for (int row = 0; row < kBarRows; row += 2) play(bar, row, chArp, iPluck, noteOf(chord.arp[kSteps[row / 2 % 4]]), volume);
+    for (int row = 0; row < kBarRows; row += 2)
+      play(bar, row, chArp, iPluck, noteOf(chord.arp[kSteps[row / 2 % 4]]), volume);
   }
 
   void sync(int order, int row, uint8_t value) {
@@ -270,7 +300,9 @@ constexpr int kFlowerPictureBar = kStageEnds[4] * 2;
 constexpr int kCityBar = kStageEnds[5] * 2;
 constexpr int kOutroBar = kStageEnds[6] * 2;
 
-const SChord& chordOf(const CProgression& progression, int bar) { return chord(progression[bar % 4]); }
+const SChord& chordOf(const CProgression& progression, int bar) {
+  return chord(progression[bar % 4]);
+}
 
 // Pads and a bell, then hats, bass, kick, snare and arpeggio join one after the other.
 void composeTunnel(CComposer& song) {
@@ -278,7 +310,8 @@ void composeTunnel(CComposer& song) {
     int local = bar - kTunnelBar;
     const SChord& chord = chordOf(kVerse, local);
     song.pads(bar, chord, local < 4 ? 20 : 26);
-    if (local < 8) song.play(bar, 0, chBell, iBell, noteOf(local % 2 ? chord.arp[2] : chord.arp[3]), 30);
+    if (local < 8)
+      song.play(bar, 0, chBell, iBell, noteOf(local % 2 ? chord.arp[2] : chord.arp[3]), 30);
     if (local >= 4 && local < 16) song.hats8(bar, local < 8 ? 20 : 28);
     if (local >= 16) song.hats16(bar, 32);
     if (local >= 4 && local < 8) song.bassHold(bar, chord, 44);
@@ -311,11 +344,13 @@ bool composeCredits(CComposer& song) {
   }
   song.padsRelease(kTitleBar - 1, 12);
   return song.lead(kCreditsBar, kVerseMelody, 44) && song.lead(kCreditsBar + 8, kVerseAnswer, 44) &&
-         song.lead(kCreditsBar + 24, kVerseMelody, 46) && song.lead(kCreditsBar + 32, "E5/16 D5/8 r/8", 42);
+         song.lead(kCreditsBar + 24, kVerseMelody, 46) &&
+         song.lead(kCreditsBar + 32, "E5/16 D5/8 r/8", 42);
 }
 
 // A break without drums: pads and held bass under a bell tune, from `first` up to `end`.
-bool composeBellBreak(CComposer& song, int first, int end, const CProgression& section, const char* bells) {
+bool composeBellBreak(CComposer& song, int first, int end, const CProgression& section,
+                      const char* bells) {
   for (int bar = first; bar < end; ++bar) {
     const SChord& chord = chordOf(section, bar - first);
     song.pads(bar, chord, 30);
@@ -326,7 +361,9 @@ bool composeBellBreak(CComposer& song, int first, int end, const CProgression& s
 }
 
 // The break under the title picture: a bell over the verse chords.
-bool composeTitle(CComposer& song) { return composeBellBreak(song, kTitleBar, kBumpBar, kVerse, kTitleBells); }
+bool composeTitle(CComposer& song) {
+  return composeBellBreak(song, kTitleBar, kBumpBar, kVerse, kTitleBells);
+}
 
 // Half time for the bump map: kick and snare every other beat, the bass syncopated.
 bool composeBump(CComposer& song) {
@@ -344,7 +381,8 @@ bool composeBump(CComposer& song) {
   }
   song.roll(kFlowerBar - 1);
   song.crash(kBumpBar + 4, 36);
-  return song.melody(kBumpBar + 4, chBell, iBell, kBridgeBells, 34) && song.melody(kBumpBar + 8, chBell, iBell, kBridgeBells, 38);
+  return song.melody(kBumpBar + 4, chBell, iBell, kBridgeBells, 34) &&
+         song.melody(kBumpBar + 8, chBell, iBell, kBridgeBells, 38);
 }
 
 // The chorus, everything playing; a clap takes the snare's place in the second and last eight bars.
@@ -369,7 +407,8 @@ bool composeFlower(CComposer& song) {
   song.padsRelease(kFlowerPictureBar - 1, 12);
   return song.lead(kFlowerBar, kChorusMelody, 46) && song.lead(kFlowerBar + 8, kChorusMelody, 46) &&
          song.melody(kFlowerBar + 16, chBell, iBell, kChorusBells, 36) &&
-         song.melody(kFlowerBar + 20, chBell, iBell, kChorusBells, 40) && song.lead(kFlowerBar + 24, kChorusMelody, 48);
+         song.melody(kFlowerBar + 20, chBell, iBell, kChorusBells, 40) &&
+         song.lead(kFlowerBar + 24, kChorusMelody, 48);
 }
 
 // The break under the flower picture: a bell over the home chords.
@@ -393,7 +432,8 @@ bool composeCity(CComposer& song) {
     if (local % 8 == 0 && local < 32) song.crash(bar);
   }
   return song.lead(kCityBar, kCityMelody, 44) && song.lead(kCityBar + 8, kCityMelody, 44) &&
-         song.lead(kCityBar + 24, kCityMelody, 48) && song.lead(kCityBar + 32, "A5/16 E5/8 r/8", 44);
+         song.lead(kCityBar + 24, kCityMelody, 48) &&
+         song.lead(kCityBar + 32, "A5/16 E5/8 r/8", 44);
 }
 
 // The last chord rings out; the song then starts over from the top.
@@ -425,8 +465,9 @@ bool composeSong(SXmModule& module) {
     module.orders.push_back(static_cast<uint8_t>(order));
     module.patterns.emplace_back(kPatternRows, kSongChannels);
   }
-  module.instruments = {makeKick(),   makeSnare(), makeClap(), makeClosedHat(), makeOpenHat(), makeCrash(),
-                        makeBass(),   makeLead(),  makePad(),  makePluck(),     makeBell()};
+  module.instruments = {makeKick(),    makeSnare(), makeClap(), makeClosedHat(),
+                        makeOpenHat(), makeCrash(), makeBass(), makeLead(),
+                        makePad(),     makePluck(), makeBell()};
   // A little width: hats and bell to the right, the arpeggio to the left.
   module.instruments[iClosedHat - 1].panning = 160;
   module.instruments[iOpenHat - 1].panning = 112;
@@ -434,13 +475,15 @@ bool composeSong(SXmModule& module) {
   module.instruments[iBell - 1].panning = 168;
   CComposer song(module);
   composeTunnel(song);
-  bool ok = composeCredits(song) && composeTitle(song) && composeBump(song) && composeFlower(song) &&
-            composeFlowerPicture(song) && composeCity(song) && composeOutro(song);
+  bool ok = composeCredits(song) && composeTitle(song) && composeBump(song) &&
+            composeFlower(song) && composeFlowerPicture(song) && composeCity(song) &&
+            composeOutro(song);
   if (!ok) {
     std::fprintf(stderr, "makedata: a melody line of the song does not parse\n");
     return false;
   }
-  for (const SSyncCommand& command : syncPlan()) song.sync(command.order, command.row, command.value);
+  for (const SSyncCommand& command : syncPlan())
+    song.sync(command.order, command.row, command.value);
   return true;
 }
 

@@ -1,4 +1,5 @@
-// "kelvora.xm": the show's song, composed here from synthesised instruments, with the sync plan in its patterns.
+// "kelvora.xm": the show's song, composed here from synthesised instruments, with the sync plan in
+// its patterns.
 #pragma once
 
 #include "datadirectory.h"

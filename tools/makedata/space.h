@@ -26,7 +26,9 @@ SVec3 lerp(const SVec3& a, const SVec3& b, double t);
 
 // The normal the engine gives a face with corners a, b, c: (c - b) x (b - a). The face is drawn
 // only from the side this normal points to.
-inline SVec3 frontNormal(const SVec3& a, const SVec3& b, const SVec3& c) { return cross(c - b, b - a); }
+inline SVec3 frontNormal(const SVec3& a, const SVec3& b, const SVec3& c) {
+  return cross(c - b, b - a);
+}
 
 // A rotation as a unit quaternion; it turns a point p into q p q*, the way the engine's
 // rotation matrices do.

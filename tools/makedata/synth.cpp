@@ -33,7 +33,8 @@ std::vector<int16_t> toPcm(const std::vector<double>& wave, double peak) {
   double largest = 1e-9;
   for (double value : wave) largest = std::max(largest, std::fabs(value));
   std::vector<int16_t> pcm(wave.size());
-  for (size_t i = 0; i < wave.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(wave[i] / largest * peak * 32767.0));
+  for (size_t i = 0; i < wave.size(); ++i)
+    pcm[i] = static_cast<int16_t>(std::lround(wave[i] / largest * peak * 32767.0));
   return pcm;
 }
 
@@ -74,7 +75,8 @@ std::vector<double> metal(size_t length, double rate) {
   static const double kFrequencies[] = {410.6, 608.8, 739.2, 1045.4, 1080.0, 1600.0};
   std::vector<double> wave(length, 0.0);
   for (double frequency : kFrequencies) {
-    for (size_t i = 0; i < length; ++i) wave[i] += std::fmod(i * frequency / rate, 1.0) < 0.5 ? 0.15 : -0.15;
+    for (size_t i = 0; i < length; ++i)
+      wave[i] += std::fmod(i * frequency / rate, 1.0) < 0.5 ? 0.15 : -0.15;
   }
   return wave;
 }
@@ -123,7 +125,8 @@ std::vector<double> loopTone(size_t length, const std::vector<SVoice>& voices) {
 
 // A looped instrument whose base cycle is period samples long and which repeats whole after
 // repeats base cycles.
-SXmInstrument loopedInstrument(const char* name, int period, int repeats, const std::vector<SVoice>& voices, double peak) {
+SXmInstrument loopedInstrument(const char* name, int period, int repeats,
+                               const std::vector<SVoice>& voices, double peak) {
   STuning tuning = tuningFor(kMiddleC * period);
   size_t length = static_cast<size_t>(period) * repeats;
   SXmInstrument result = instrument(name, tuning, toPcm(loopTone(length, voices), peak));
@@ -160,7 +163,8 @@ SXmInstrument makeSnare() {
   std::vector<double> wave(length);
   for (size_t i = 0; i < length; ++i) {
     double t = i / tuning.rate;
-    double tone = (std::sin(2.0 * kPi * 185.0 * t) + 0.5 * std::sin(2.0 * kPi * 330.0 * t)) * std::exp(-t / 0.045);
+    double tone = (std::sin(2.0 * kPi * 185.0 * t) + 0.5 * std::sin(2.0 * kPi * 330.0 * t)) *
+                  std::exp(-t / 0.045);
     wave[i] = tone * 0.55 + hiss[i] * 1.3 * std::exp(-t / 0.11);
   }
   return instrument("snare", tuning, decayed(wave, tuning.rate, 10.0, 0.9));
@@ -187,13 +191,15 @@ SXmInstrument makeClap() {
 SXmInstrument makeClosedHat() {
   STuning tuning = tuningFor(kDrumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.12);
-  return instrument("closed hat", tuning, decayed(metallicNoise(length, tuning.rate, 41), tuning.rate, 0.022, 0.8));
+  return instrument("closed hat", tuning,
+                    decayed(metallicNoise(length, tuning.rate, 41), tuning.rate, 0.022, 0.8));
 }
 
 SXmInstrument makeOpenHat() {
   STuning tuning = tuningFor(kDrumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.6);
-  return instrument("open hat", tuning, decayed(metallicNoise(length, tuning.rate, 43), tuning.rate, 0.2, 0.8));
+  return instrument("open hat", tuning,
+                    decayed(metallicNoise(length, tuning.rate, 43), tuning.rate, 0.2, 0.8));
 }
 
 SXmInstrument makeCrash() {
@@ -204,13 +210,15 @@ SXmInstrument makeCrash() {
   highPass(wash, 3000.0, tuning.rate);
   for (size_t i = 0; i < length; ++i) wave[i] = wave[i] * 0.6 + wash[i] * 0.6;
   std::vector<int16_t> pcm = decayed(wave, tuning.rate, 0.7, 0.85);
-  for (size_t i = length - 2000; i < length; ++i) pcm[i] = static_cast<int16_t>(pcm[i] * static_cast<double>(length - i) / 2000.0);
+  for (size_t i = length - 2000; i < length; ++i)
+    pcm[i] = static_cast<int16_t>(pcm[i] * static_cast<double>(length - i) / 2000.0);
   return instrument("crash", tuning, std::move(pcm));
 }
 
 SXmInstrument makeBass() {
   // A square an octave below a saw, few partials: round but with a bite.
-  SXmInstrument bass = loopedInstrument("bass", 128, 2, {{2, 14, false, 1.0}, {1, 9, true, 0.5}}, 0.9);
+  SXmInstrument bass =
+      loopedInstrument("bass", 128, 2, {{2, 14, false, 1.0}, {1, 9, true, 0.5}}, 0.9);
   bass.volumeEnvelope = {{{0, 64}, {4, 54}, {24, 42}}, 2};
   bass.fadeout = 4096;
   return bass;
@@ -218,7 +226,8 @@ SXmInstrument makeBass() {
 
 SXmInstrument makeLead() {
   // Three saws, the outer two detuned by 1/128 each way: a slow chorus in the loop itself.
-  SXmInstrument lead = loopedInstrument("lead", 128, 128, {{128, 36, false, 1.0}, {127, 36, false, 0.7}, {129, 36, false, 0.7}}, 0.9);
+  SXmInstrument lead = loopedInstrument(
+      "lead", 128, 128, {{128, 36, false, 1.0}, {127, 36, false, 0.7}, {129, 36, false, 0.7}}, 0.9);
   lead.volumeEnvelope = {{{0, 24}, {2, 64}, {12, 50}, {40, 44}}, 3};
   lead.fadeout = 1536;
   lead.vibratoSweep = 40;
@@ -229,17 +238,22 @@ SXmInstrument makeLead() {
 
 SXmInstrument makePad() {
   // Five soft saws spread over a quarter tone, an octave of squares beneath.
-  SXmInstrument pad = loopedInstrument(
-      "pad", 128, 128,
-      {{126, 14, false, 0.6}, {127, 14, false, 0.8}, {128, 14, false, 1.0}, {129, 14, false, 0.8}, {130, 14, false, 0.6}, {64, 7, true, 0.5}},
-      0.9);
+  SXmInstrument pad = loopedInstrument("pad", 128, 128,
+                                       {{126, 14, false, 0.6},
+                                        {127, 14, false, 0.8},
+                                        {128, 14, false, 1.0},
+                                        {129, 14, false, 0.8},
+                                        {130, 14, false, 0.6},
+                                        {64, 7, true, 0.5}},
+                                       0.9);
   pad.volumeEnvelope = {{{0, 0}, {14, 64}, {60, 48}}, 2};
   pad.fadeout = 600;
   return pad;
 }
 
 SXmInstrument makePluck() {
-  SXmInstrument pluck = loopedInstrument("pluck", 128, 1, {{1, 24, true, 1.0}, {2, 12, false, 0.35}}, 0.9);
+  SXmInstrument pluck =
+      loopedInstrument("pluck", 128, 1, {{1, 24, true, 1.0}, {2, 12, false, 0.35}}, 0.9);
   pluck.volumeEnvelope = {{{0, 64}, {5, 34}, {24, 8}, {60, 0}}, -1};
   pluck.fadeout = 4096;
   return pluck;
@@ -253,12 +267,14 @@ SXmInstrument makeBell() {
     double level;
     double decay;
   };
-  static const SPartial kPartials[] = {{1.0, 1.0, 1.4}, {2.0, 0.45, 0.9}, {2.76, 0.3, 0.55}, {5.4, 0.16, 0.3}, {8.93, 0.08, 0.15}};
+  static const SPartial kPartials[] = {
+      {1.0, 1.0, 1.4}, {2.0, 0.45, 0.9}, {2.76, 0.3, 0.55}, {5.4, 0.16, 0.3}, {8.93, 0.08, 0.15}};
   std::vector<double> wave(length, 0.0);
   for (const SPartial& partial : kPartials) {
     for (size_t i = 0; i < length; ++i) {
       double t = i / tuning.rate;
-      wave[i] += partial.level * std::sin(2.0 * kPi * kMiddleC * partial.ratio * t) * std::exp(-t / partial.decay);
+      wave[i] += partial.level * std::sin(2.0 * kPi * kMiddleC * partial.ratio * t) *
+                 std::exp(-t / partial.decay);
     }
   }
   for (size_t i = 0; i < length; ++i) wave[i] *= std::min(1.0, i / (tuning.rate * 0.002));

@@ -45,7 +45,8 @@ class CLoopPath {
     double total = length();
     s = std::fmod(s, total);
     if (s < 0) s += total;
-    size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin());
+    size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) -
+                                   lengths_.begin());
     i = std::clamp<size_t>(i, 1, kSamples);
     double t = (s - lengths_[i - 1]) / (lengths_[i] - lengths_[i - 1]);
     return curve(2 * std::numbers::pi * (static_cast<double>(i - 1) + t) / kSamples);
@@ -63,7 +64,8 @@ class CLoopPath {
 
   static SVec3 curve(double angle) {
     double r = 260 + 70 * std::sin(3 * angle);
-    return {r * std::cos(angle), 35 * std::sin(2 * angle) + 15 * std::sin(5 * angle), r * std::sin(angle)};
+    return {r * std::cos(angle), 35 * std::sin(2 * angle) + 15 * std::sin(5 * angle),
+            r * std::sin(angle)};
   }
 
   std::vector<double> lengths_;
@@ -73,14 +75,30 @@ double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * fr
 
 std::vector<SMaterial> tunnelMaterials() {
   return {
-      {.name = "TunWall", .ambient = {60, 64, 72}, .diffuse = {170, 175, 185},
-       .specular = {230, 235, 255}, .shininess = 25, .strength = 35, .shading = Shading::gouraud,
+      {.name = "TunWall",
+       .ambient = {60, 64, 72},
+       .diffuse = {170, 175, 185},
+       .specular = {230, 235, 255},
+       .shininess = 25,
+       .strength = 35,
+       .shading = Shading::gouraud,
        .textureMap = kTunnelWallTexture},
-      {.name = "RibMetal", .ambient = {40, 42, 52}, .diffuse = {95, 100, 118},
-       .specular = {210, 210, 230}, .shininess = 40, .strength = 30, .shading = Shading::flat},
-      {.name = "HoloGlass", .ambient = {90, 40, 90}, .diffuse = {220, 160, 240},
-       .specular = {255, 255, 255}, .shininess = 10, .strength = 20, .transparency = 50,
-       .shading = Shading::flat, .textureMap = kHoloTexture},
+      {.name = "RibMetal",
+       .ambient = {40, 42, 52},
+       .diffuse = {95, 100, 118},
+       .specular = {210, 210, 230},
+       .shininess = 40,
+       .strength = 30,
+       .shading = Shading::flat},
+      {.name = "HoloGlass",
+       .ambient = {90, 40, 90},
+       .diffuse = {220, 160, 240},
+       .specular = {255, 255, 255},
+       .shininess = 10,
+       .strength = 20,
+       .transparency = 50,
+       .shading = Shading::flat,
+       .textureMap = kHoloTexture},
   };
 }
 
@@ -100,7 +118,9 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
     face.columns = kSides;
     face.rows = 1;
     face.closedAround = true;
-    face.position = [&](int column, int row) { return around(column, row == 0 ? kInner : kOuter, side * kHalfWidth); };
+    face.position = [&](int column, int row) {
+      return around(column, row == 0 ? kInner : kOuter, side * kHalfWidth);
+    };
     face.uv = [](int, int) { return SUv{}; };
     face.front = [&](int, int) { return frame.tangent * side; };
     face.material = mRib;
@@ -110,7 +130,9 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
   band.columns = kSides;
   band.rows = 1;
   band.closedAround = true;
-  band.position = [&](int column, int row) { return around(column, kInner, row == 0 ? -kHalfWidth : kHalfWidth); };
+  band.position = [&](int column, int row) {
+    return around(column, kInner, row == 0 ? -kHalfWidth : kHalfWidth);
+  };
   band.uv = [](int, int) { return SUv{}; };
   band.front = [&](int column, int) { return frame.point - around(column, kInner, 0); };
   band.material = mRib;
@@ -119,7 +141,8 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
 
 void addTunnelTube(SProject& project, const CLoopPath& path) {
   std::vector<SVec3> centres;
-  for (int ring = 0; ring < kRings; ++ring) centres.push_back(path.at(path.length() * ring / kRings));
+  for (int ring = 0; ring < kRings; ++ring)
+    centres.push_back(path.at(path.length() * ring / kRings));
   std::vector<SPathFrame> frames = pathFrames(centres, true);
   std::vector<double> along(kRings + 1, 0);
   for (int ring = 1; ring <= kRings; ++ring) {
@@ -162,8 +185,8 @@ void addHoloRings(SProject& project, const CLoopPath& path) {
     project.meshes.push_back(builder.finish(centre));
     SNode node = transformNode(project.meshes.back().name, centre);
     double turns = ring % 2 ? 2 : -2;
-    node.rotation =
-        sampledTrack<SQuat>(0, kFrames, 60, [&](int frame) { return axisAngle(forward, cycle(frame, turns)); });
+    node.rotation = sampledTrack<SQuat>(
+        0, kFrames, 60, [&](int frame) { return axisAngle(forward, cycle(frame, turns)); });
     for (int blink = 45 + 15 * ring; blink + 15 < kFrames; blink += 90) {
       node.hideToggles.push_back(blink);
       node.hideToggles.push_back(blink + 15);
@@ -187,14 +210,22 @@ void addLights(SProject& project, const CLoopPath& path) {
       {"Glow3", 2, 0.3, {1.0, 0.3, 0.8}, {0.6, 0.3, 1.0}},
   };
   for (const SGlow& glow : glows) {
-    auto place = [&](int frame) { return path.at(path.length() * (glow.ahead + glow.turns * frame / kFrames)); };
-    SLight light{.name = glow.name, .position = place(0), .color = glow.color, .multiplier = 1.4,
-                 .attenuated = true, .innerRange = 15, .outerRange = 100};
+    auto place = [&](int frame) {
+      return path.at(path.length() * (glow.ahead + glow.turns * frame / kFrames));
+    };
+    SLight light{.name = glow.name,
+                 .position = place(0),
+                 .color = glow.color,
+                 .multiplier = 1.4,
+                 .attenuated = true,
+                 .innerRange = 15,
+                 .outerRange = 100};
     project.lights.push_back(light);
     SNode node = lightNode(glow.name, NodeKind::omniLight, light.position);
     node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, place);
     node.color = sampledTrack<SVec3>(
-        0, kFrames, 180, [&](int frame) { return frame % 360 == 0 ? glow.color : glow.otherColor; }, TrackLoop::loop);
+        0, kFrames, 180, [&](int frame) { return frame % 360 == 0 ? glow.color : glow.otherColor; },
+        TrackLoop::loop);
     project.nodes.push_back(node);
   }
 }
@@ -206,7 +237,8 @@ void addCamera(SProject& project, const CLoopPath& path) {
     double s = cameraDistance(frame, path.length());
     SVec3 forward, side, up;
     path.frame(s, forward, side, up);
-    return path.at(s) + side * (2.4 * std::sin(cycle(frame, 3))) + up * (2.0 * std::cos(cycle(frame, 2)));
+    return path.at(s) + side * (2.4 * std::sin(cycle(frame, 3))) +
+           up * (2.0 * std::cos(cycle(frame, 2)));
   };
   auto lookAt = [&](int frame) {
     double s = cameraDistance(frame, path.length()) + 45;
@@ -214,16 +246,22 @@ void addCamera(SProject& project, const CLoopPath& path) {
     path.frame(s, forward, side, up);
     return path.at(s) + side * (1.5 * std::sin(cycle(frame, 4)));
   };
-  SCamera camera{.name = "Camera01", .position = eye(0), .target = lookAt(0), .lens = 2400.0 / 68.0,
-                 .nearLimit = 0.5, .farLimit = 2000};
+  SCamera camera{.name = "Camera01",
+                 .position = eye(0),
+                 .target = lookAt(0),
+                 .lens = 2400.0 / 68.0,
+                 .nearLimit = 0.5,
+                 .farLimit = 2000};
   project.cameras.push_back(camera);
   SNode node = cameraNode(camera.name, NodeKind::camera);
   node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, eye);
   node.fov = sampledTrack<double>(
-      0, kFrames, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); }, TrackLoop::loop);
+      0, kFrames, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); },
+      TrackLoop::loop);
   // A little tension: the roll lingers at its turning points.
   node.roll = sampledTrack<double>(
-      0, kFrames, 24, [](int frame) { return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5)); },
+      0, kFrames, 24,
+      [](int frame) { return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5)); },
       TrackLoop::single, SSpline{0.3f, 0, 0.1f, 0, 0});
   project.nodes.push_back(node);
   SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
@@ -233,9 +271,17 @@ void addCamera(SProject& project, const CLoopPath& path) {
   // A head lamp just ahead of the camera, shining down the tunnel.
   auto lamp = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 4); };
   auto beam = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 60); };
-  SLight light{.name = "HeadLamp", .position = lamp(0), .color = {0.85, 0.9, 1.0},
-               .multiplier = 1.0, .attenuated = true, .innerRange = 25, .outerRange = 160,
-               .spot = true, .target = beam(0), .hotspot = 30, .falloff = 45};
+  SLight light{.name = "HeadLamp",
+               .position = lamp(0),
+               .color = {0.85, 0.9, 1.0},
+               .multiplier = 1.0,
+               .attenuated = true,
+               .innerRange = 25,
+               .outerRange = 160,
+               .spot = true,
+               .target = beam(0),
+               .hotspot = 30,
+               .falloff = 45};
   project.lights.push_back(light);
   SNode spot = lightNode(light.name, NodeKind::spotLight, light.position);
   spot.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lamp);

@@ -18,7 +18,8 @@ class CWriter {
   }
   // Fixed-width text, padded with the given byte.
   void text(const std::string& value, size_t width, uint8_t pad = 0) {
-    for (size_t i = 0; i < width; ++i) byte(i < value.size() ? static_cast<uint8_t>(value[i]) : pad);
+    for (size_t i = 0; i < width; ++i)
+      byte(i < value.size() ? static_cast<uint8_t>(value[i]) : pad);
   }
   void zeros(size_t count) { out_.insert(out_.end(), count, 0); }
   size_t size() const { return out_.size(); }
@@ -31,7 +32,7 @@ class CWriter {
   CBytes& out_;
 };
 
-constexpr uint32_t kHeaderSize = 276;      // from the header-size field to the end of the order table
+constexpr uint32_t kHeaderSize = 276;  // from the header-size field to the end of the order table
 constexpr uint32_t kInstrumentSize = 263;  // what FastTracker 2 writes, reserved bytes included
 constexpr uint32_t kSampleHeaderSize = 40;
 
@@ -61,17 +62,21 @@ void writeCell(CWriter& out, const SXmCell& cell) {
 }
 
 bool fitsFormat(const SXmModule& module) {
-  if (module.orders.empty() || module.orders.size() > 256 || module.patterns.size() > 256) return false;
+  if (module.orders.empty() || module.orders.size() > 256 || module.patterns.size() > 256)
+    return false;
   if (module.channels < 1 || module.channels > 32 || module.instruments.size() > 128) return false;
   for (uint8_t order : module.orders) {
     if (order >= module.patterns.size()) return false;
   }
   for (const CXmPattern& pattern : module.patterns) {
-    if (pattern.rows() < 1 || pattern.rows() > 256 || pattern.channels() != module.channels) return false;
+    if (pattern.rows() < 1 || pattern.rows() > 256 || pattern.channels() != module.channels)
+      return false;
   }
   for (const SXmInstrument& instrument : module.instruments) {
     if (instrument.volumeEnvelope.points.size() > 12) return false;
-    if (instrument.loopLength && instrument.loopStart + instrument.loopLength > instrument.samples.size()) return false;
+    if (instrument.loopLength &&
+        instrument.loopStart + instrument.loopLength > instrument.samples.size())
+      return false;
   }
   return true;
 }
@@ -106,7 +111,8 @@ CBytes serializeXm(const SXmModule& module) {
     out.word(0);
     size_t start = out.size();
     for (int row = 0; row < pattern.rows(); ++row) {
-      for (int channel = 0; channel < pattern.channels(); ++channel) writeCell(out, pattern.at(row, channel));
+      for (int channel = 0; channel < pattern.channels(); ++channel)
+        writeCell(out, pattern.at(row, channel));
     }
     out.patchWord(sizeField, static_cast<uint16_t>(out.size() - start));
   }
@@ -156,7 +162,8 @@ CBytes serializeXm(const SXmModule& module) {
     out.text(instrument.name, 22);
     int16_t previous = 0;
     for (int16_t sample : instrument.samples) {
-      out.word(static_cast<uint16_t>(static_cast<uint16_t>(sample) - static_cast<uint16_t>(previous)));
+      out.word(
+          static_cast<uint16_t>(static_cast<uint16_t>(sample) - static_cast<uint16_t>(previous)));
       previous = sample;
     }
   }

@@ -21,11 +21,16 @@ struct SXmCell {
 
 class CXmPattern {
  public:
-  CXmPattern(int rows, int channels) : rows_(rows), channels_(channels), cells_(static_cast<size_t>(rows) * channels) {}
+  CXmPattern(int rows, int channels)
+      : rows_(rows), channels_(channels), cells_(static_cast<size_t>(rows) * channels) {}
   int rows() const { return rows_; }
   int channels() const { return channels_; }
-  SXmCell& at(int row, int channel) { return cells_[static_cast<size_t>(row) * channels_ + channel]; }
-  const SXmCell& at(int row, int channel) const { return cells_[static_cast<size_t>(row) * channels_ + channel]; }
+  SXmCell& at(int row, int channel) {
+    return cells_[static_cast<size_t>(row) * channels_ + channel];
+  }
+  const SXmCell& at(int row, int channel) const {
+    return cells_[static_cast<size_t>(row) * channels_ + channel];
+  }
 
  private:
   int rows_;

@@ -53,7 +53,8 @@ void dvkFaceList::clearFrame() {
 void dvkFaceList::cullOutside() {
   rewind();
   while (dvkFace* face = next()) {
-    int common = face->vertices[0]->outcode & face->vertices[1]->outcode & face->vertices[2]->outcode;
+    int common =
+        face->vertices[0]->outcode & face->vertices[1]->outcode & face->vertices[2]->outcode;
     if (common != 0)
       face->flags |= dvkFace::culled;
     else

@@ -85,4 +85,3 @@ int readChunks(binfile* file, int indent, long end) {
   }
   return 0;
 }
-

@@ -89,7 +89,7 @@ class dvkNodeIndex {
   dvkScene* scene = nullptr;
   const bsAItem* last = nullptr;  // the record of the last object indexed
   uint32_t seen = 0;
-  std::unordered_map<dvkObject*, uint32_t> ordinals;                   // place in the scene
+  std::unordered_map<dvkObject*, uint32_t> ordinals;                // place in the scene
   std::unordered_map<int, std::map<uint32_t, dvkObject*>> holders;  // by place
   std::unordered_map<std::string, dvkObject*> named;
 };

@@ -124,8 +124,10 @@ int MaterialReader(binfile* file, int indent, long end) {
                                             : dvkMaterial::mapNone;
   double t = m.transparency * 0.01;
   // Exactly 100 % stays opaque; a table refused (above 100 %) leaves the flag as it was.
-  if (t != 0 && t != 1 && shading.buildBlendTable(t) == 0) material->flags |= dvkMaterial::transparent;
-  material->flags = (material->flags & ~dvkMaterial::twoSided) | (m.twoSided ? dvkMaterial::twoSided : 0u);
+  if (t != 0 && t != 1 && shading.buildBlendTable(t) == 0)
+    material->flags |= dvkMaterial::transparent;
+  material->flags =
+      (material->flags & ~dvkMaterial::twoSided) | (m.twoSided ? dvkMaterial::twoSided : 0u);
   return 0;
 }
 

@@ -267,7 +267,8 @@ void buildLists(SMeshWork& work, int nodeCount) {
         mesh->vertices.items[record.vertices[0]], mesh->vertices.items[record.vertices[1]],
         mesh->vertices.items[record.vertices[2]], corners[0], corners[1], corners[2], normal);
     // A face of a two-sided material shows its back too.
-    bool twoSided = record.material != nullptr && (record.material->flags & dvkMaterial::twoSided) != 0;
+    bool twoSided =
+        record.material != nullptr && (record.material->flags & dvkMaterial::twoSided) != 0;
     face->mapFlags = static_cast<uint8_t>(((record.flags & faceWrapU) ? dvkFace::wrapU : 0) |
                                           ((record.flags & faceWrapV) ? dvkFace::wrapV : 0) |
                                           (twoSided ? dvkFace::twoSided : 0));
@@ -434,8 +435,9 @@ int FaceListReader(binfile* file, int indent, long end) {
     face.valid =
         face.vertices[0] < vertices && face.vertices[1] < vertices && face.vertices[2] < vertices;
     dump("%*s  A %d, B %d, C %d, 0x%X:", indent, "", a, b, c, flags);
-    dump(" AB %d BC %d CA %d UWrap %d VWrap %d\n", (flags & faceEdgeAB) != 0, (flags & faceEdgeBC) != 0,
-         (flags & faceEdgeCA) != 0, (flags & faceWrapU) != 0, (flags & faceWrapV) != 0);
+    dump(" AB %d BC %d CA %d UWrap %d VWrap %d\n", (flags & faceEdgeAB) != 0,
+         (flags & faceEdgeBC) != 0, (flags & faceEdgeCA) != 0, (flags & faceWrapU) != 0,
+         (flags & faceWrapV) != 0);
   }
 
   dvkMaterial* standard = loaderState.scene->findMaterial("$$DEFAULT");

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-dvkMap::dvkMap(void* pixels, unsigned char* palette, int log2Width, int log2Height, int bitsPerPixel)
+dvkMap::dvkMap(void* pixels, unsigned char* palette, int log2Width, int log2Height,
+               int bitsPerPixel)
     : pixels(pixels), bitsPerPixel(bitsPerPixel), log2Width(log2Width), log2Height(log2Height) {
   if (palette) {
     this->palette = new CColor[256];
@@ -14,8 +15,8 @@ dvkMap::dvkMap(void* pixels, unsigned char* palette, int log2Width, int log2Heig
     xrgbTable = new std::uint32_t[256]();
     for (int i = 0; this->palette && i < 256; ++i) {
       const CColor& entry = this->palette[i];
-      xrgbTable[i] = static_cast<std::uint32_t>(entry.red) << 16 | static_cast<std::uint32_t>(entry.green) << 8 |
-                     entry.blue;
+      xrgbTable[i] = static_cast<std::uint32_t>(entry.red) << 16 |
+                     static_cast<std::uint32_t>(entry.green) << 8 | entry.blue;
     }
   }
   std::free(palette);

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-dvkMaterial::dvkMaterial(const char* name, signed char shading, signed char mapping, std::uint32_t flags)
+dvkMaterial::dvkMaterial(const char* name, signed char shading, signed char mapping,
+                         std::uint32_t flags)
     : name(),
       shading(shading),
       mapping(mapping),

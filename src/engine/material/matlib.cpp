@@ -3,7 +3,9 @@
 #include <cstring>
 
 dvkMatLibrary::dvkMatLibrary(dvkTextureLoader loader)
-    : loader(loader), defaultMaterial(new dvkMaterial("$$DEFAULT", dvkMaterial::shadeGouraud, dvkMaterial::mapNone, 0)) {
+    : loader(loader),
+      defaultMaterial(
+          new dvkMaterial("$$DEFAULT", dvkMaterial::shadeGouraud, dvkMaterial::mapNone, 0)) {
   dvkShadingData& shading = defaultMaterial->shadingData;
   shading.ambient = dvkColorRec(178);
   shading.diffuse = dvkColorRec(178);
@@ -42,8 +44,8 @@ dvkTexture* dvkMatLibrary::getTexture(const char* name) {
   return textures.add(name, pixels, palette, log2Width, log2Height, bitsPerPixel, buildLevels != 0);
 }
 
-void dvkMatLibrary::setMaps(dvkMaterial* material, const char* textureName, const char* reflectionName,
-                            const char* bumpName) {
+void dvkMatLibrary::setMaps(dvkMaterial* material, const char* textureName,
+                            const char* reflectionName, const char* bumpName) {
   if (textureName) material->maps.texture = textures.find(textureName);
   if (reflectionName) material->maps.reflection = textures.find(reflectionName);
   if (bumpName) material->maps.bump = textures.find(bumpName);

@@ -20,7 +20,8 @@ class dvkMatLibrary : public bsTIteratedList<dvkMaterial> {
   // delivery breaks the loader's contract.
   dvkTexture* getTexture(const char* name);
   // Each non-null name sets its slot to the loaded texture of that name (null when none is).
-  void setMaps(dvkMaterial* material, const char* textureName, const char* reflectionName, const char* bumpName);
+  void setMaps(dvkMaterial* material, const char* textureName, const char* reflectionName,
+               const char* bumpName);
 
   dvkTextureLoader loader;
   dvkMaterial* defaultMaterial;

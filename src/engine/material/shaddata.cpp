@@ -12,9 +12,14 @@ constexpr double transparencyCurve[21] = {1.0,   0.973, 0.949, 0.918, 0.886, 0.8
 
 }  // namespace
 
-dvkShadingData::dvkShadingData(const dvkColorRec& ambient, const dvkColorRec& diffuse, const dvkColorRec& specular,
-                               double shininess, double strength, double transparency)
-    : ambient(ambient), diffuse(diffuse), specular(specular), exponent(shininess * 20 + 1), strength(strength) {
+dvkShadingData::dvkShadingData(const dvkColorRec& ambient, const dvkColorRec& diffuse,
+                               const dvkColorRec& specular, double shininess, double strength,
+                               double transparency)
+    : ambient(ambient),
+      diffuse(diffuse),
+      specular(specular),
+      exponent(shininess * 20 + 1),
+      strength(strength) {
   if (transparency != 0.0) buildBlendTable(transparency);
 }
 
@@ -33,8 +38,9 @@ int dvkShadingData::buildBlendTable(double t) {
   int k = static_cast<int>(20 * t);
   double f = 20 * t - k;
   // At t = 1, k is 20 and f 0: the entry past the curve is never read.
-  double sourceWeight = k < 20 ? transparencyCurve[k] + f * (transparencyCurve[k + 1] - transparencyCurve[k])
-                               : transparencyCurve[20];
+  double sourceWeight =
+      k < 20 ? transparencyCurve[k] + f * (transparencyCurve[k + 1] - transparencyCurve[k])
+             : transparencyCurve[20];
   for (int d = 0; d < 256; ++d) {
     for (int s = 0; s < 256; ++s) {
       int blended = static_cast<int>(s * sourceWeight + d * destinationWeight);

@@ -9,8 +9,9 @@ class dvkShadingData {
   static constexpr int blendTableSize = 256 * 256;
 
   // exponent = 1 + 20 * shininess; a transparency other than zero builds the blend table.
-  dvkShadingData(const dvkColorRec& ambient, const dvkColorRec& diffuse, const dvkColorRec& specular, double shininess,
-                 double strength, double transparency);
+  dvkShadingData(const dvkColorRec& ambient, const dvkColorRec& diffuse,
+                 const dvkColorRec& specular, double shininess, double strength,
+                 double transparency);
   dvkShadingData(const dvkShadingData&) = delete;
   dvkShadingData& operator=(const dvkShadingData&) = delete;
   ~dvkShadingData();

@@ -7,7 +7,8 @@ namespace {
 
 // What the fillers and the level builder rely on: the table has 11 sizes per axis, and 8-bit
 // texels are only ever read through a palette.
-bool deliverable(const void* pixels, const unsigned char* palette, int log2Width, int log2Height, int bitsPerPixel) {
+bool deliverable(const void* pixels, const unsigned char* palette, int log2Width, int log2Height,
+                 int bitsPerPixel) {
   bool sizes = log2Width >= 0 && log2Width <= dvkTexture::maxLog2Size && log2Height >= 0 &&
                log2Height <= dvkTexture::maxLog2Size;
   bool depth = bitsPerPixel == 32 || (bitsPerPixel == 8 && palette);
@@ -24,14 +25,15 @@ dvkTexture* dvkTexLibrary::find(const char* name) {
   return nullptr;
 }
 
-dvkTexture* dvkTexLibrary::add(const char* name, void* pixels, unsigned char* palette, int log2Width, int log2Height,
-                               int bitsPerPixel, bool buildLevels) {
+dvkTexture* dvkTexLibrary::add(const char* name, void* pixels, unsigned char* palette,
+                               int log2Width, int log2Height, int bitsPerPixel, bool buildLevels) {
   if (!deliverable(pixels, palette, log2Width, log2Height, bitsPerPixel)) {
     std::free(pixels);
     std::free(palette);
     return nullptr;
   }
-  auto* texture = new dvkTexture(name, pixels, palette, log2Width, log2Height, bitsPerPixel, buildLevels);
+  auto* texture =
+      new dvkTexture(name, pixels, palette, log2Width, log2Height, bitsPerPixel, buildLevels);
   bsTIteratedList<dvkTexture>::add(texture);
   return texture;
 }

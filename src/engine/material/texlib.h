@@ -12,6 +12,6 @@ class dvkTexLibrary : public bsTIteratedList<dvkTexture> {
   dvkTexture* find(const char* name);
   // Takes over both buffers. Null pixels, a log2 size outside 0..10, a depth other than 8 or 32,
   // or 8-bit texels without a palette make no texture: the buffers are freed and null returned.
-  dvkTexture* add(const char* name, void* pixels, unsigned char* palette, int log2Width, int log2Height,
-                  int bitsPerPixel, bool buildLevels);
+  dvkTexture* add(const char* name, void* pixels, unsigned char* palette, int log2Width,
+                  int log2Height, int bitsPerPixel, bool buildLevels);
 };

@@ -7,5 +7,6 @@
 // bytes of blue, green, red, unused; required for 8-bit texels) is copied and freed at once.
 // Sides are powers of two with log2 sizes 0..10; 32-bit texels are 0x00RRGGBB. A texture that
 // breaks these rules is freed and not made. The result is ignored.
-using dvkTextureLoader = int (*)(const char* name, void** pixels, unsigned char** palette, int* log2Width,
-                                 int* log2Height, int* bitsPerPixel, char* buildLevels);
+using dvkTextureLoader = int (*)(const char* name, void** pixels, unsigned char** palette,
+                                 int* log2Width, int* log2Height, int* bitsPerPixel,
+                                 char* buildLevels);

@@ -32,7 +32,8 @@ dvkMap* copyLevel(const CBitmap& picture, int log2Width, int log2Height) {
   std::size_t bytes = static_cast<std::size_t>(picture.pixelCount) * picture.bytesPerPixel;
   void* pixels = std::malloc(bytes);
   unsigned char* palette = nullptr;
-  if (picture.bitsPerPixel == 8) palette = static_cast<unsigned char*>(std::malloc(256 * sizeof(CColor)));
+  if (picture.bitsPerPixel == 8)
+    palette = static_cast<unsigned char*>(std::malloc(256 * sizeof(CColor)));
   if (!pixels || (picture.bitsPerPixel == 8 && !palette)) {
     std::free(pixels);
     std::free(palette);
@@ -45,7 +46,8 @@ dvkMap* copyLevel(const CBitmap& picture, int log2Width, int log2Height) {
 
 // A picture of the map's texels, or null when it cannot be made.
 CBitmap* pictureOf(const dvkMap* map) {
-  auto* picture = new CBitmap(1 << map->log2Width, 1 << map->log2Height, map->bitsPerPixel, map->pixels, map->palette);
+  auto* picture = new CBitmap(1 << map->log2Width, 1 << map->log2Height, map->bitsPerPixel,
+                              map->pixels, map->palette);
   if (picture->status != 0 || !picture->pixels) {
     delete picture;
     return nullptr;
@@ -55,8 +57,8 @@ CBitmap* pictureOf(const dvkMap* map) {
 
 }  // namespace
 
-dvkTexture::dvkTexture(const char* name, void* pixels, unsigned char* palette, int log2Width, int log2Height,
-                       int bitsPerPixel, bool buildLevels)
+dvkTexture::dvkTexture(const char* name, void* pixels, unsigned char* palette, int log2Width,
+                       int log2Height, int bitsPerPixel, bool buildLevels)
     : name(), levels() {
   std::strncpy(this->name, name, 12);
   baseMap = new dvkMap(pixels, palette, log2Width, log2Height, bitsPerPixel);

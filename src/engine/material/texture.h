@@ -11,8 +11,8 @@ class dvkTexture : public bsItem, public dvkMap {
   static constexpr int maxLog2Size = 10;
 
   // Sizes must lie in 0..maxLog2Size; the texture library refuses others before it gets here.
-  dvkTexture(const char* name, void* pixels, unsigned char* palette, int log2Width, int log2Height, int bitsPerPixel,
-             bool buildLevels);
+  dvkTexture(const char* name, void* pixels, unsigned char* palette, int log2Width, int log2Height,
+             int bitsPerPixel, bool buildLevels);
   ~dvkTexture() override;
 
   // du, dv: texture coordinate change (0..1 over the map) per screen pixel along each axis.

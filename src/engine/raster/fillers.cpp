@@ -16,7 +16,8 @@ namespace {
 
 // The values of the chunk being drawn, read by the routines of spanloops.S. Its address goes to
 // every routine, so whatever is stored here is stored before the routine runs.
-SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0, 0,
+                        0,       0,           0,           0,          0,          0, 0, 0};
 
 uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
 
@@ -55,7 +56,8 @@ struct SEdge {
 
 class SPolygonWalk {
  public:
-  SPolygonWalk(const SPolyParm& parm, int bottom) : points(parm.points), count(parm.numPoints), bottom(bottom) {}
+  SPolygonWalk(const SPolyParm& parm, int bottom)
+      : points(parm.points), count(parm.numPoints), bottom(bottom) {}
 
   // Moves the edge on to its next segment that covers a scan line; false when it reaches the
   // bottom vertex first, which ends the polygon.
@@ -80,7 +82,8 @@ class SPolygonWalk {
         edge.slope = static_cast<int32_t>((dx * q) >> 14);
       }
       int64_t prestep = static_cast<int64_t>(firstLine) * 65536 - from.y;
-      edge.x = static_cast<int32_t>(static_cast<uint32_t>(from.x) + static_cast<uint32_t>((prestep * edge.slope) >> 16));
+      edge.x = static_cast<int32_t>(static_cast<uint32_t>(from.x) +
+                                    static_cast<uint32_t>((prestep * edge.slope) >> 16));
       edge.lines = lines;
       return true;
     }
@@ -88,7 +91,8 @@ class SPolygonWalk {
 
   bool step(SEdge& edge) const {
     if (--edge.lines > 0) {
-      edge.x = static_cast<int32_t>(static_cast<uint32_t>(edge.x) + static_cast<uint32_t>(edge.slope));
+      edge.x =
+          static_cast<int32_t>(static_cast<uint32_t>(edge.x) + static_cast<uint32_t>(edge.slope));
       return true;
     }
     return nextSegment(edge);
@@ -232,7 +236,8 @@ class SInterpolatedSpan {
       storePair(&spanChunk.dr, fixedPair(_mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale), toFixed16));
       __m128i blueFixed = fixedPair(blue, toFixed16);
       spanChunk.b = firstWord(blueFixed);
-      spanChunk.db = firstWord(fixedPair(_mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), toFixed16));
+      spanChunk.db =
+          firstWord(fixedPair(_mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), toFixed16));
       __m128i rgEndFixed = fixedPair(rgEnd, toFixed16);
       rFixed = firstWord(rgEndFixed);
       gFixed = secondWord(rgEndFixed);
@@ -252,14 +257,16 @@ class SInterpolatedSpan {
       if constexpr (kTextured) {
         SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
         storePair(&spanChunk.u, fixedPair(uvEnd, toFixed32));
-        storePair(&spanChunk.du, fixedPair(_mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), both(0.0625)), toFixed32));
+        storePair(&spanChunk.du,
+                  fixedPair(_mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), both(0.0625)), toFixed32));
         uvEnd = uvNext;
       }
       if constexpr (kGouraud) {
         __m128i rgNext = fixedPair(_mm_mul_pd(rg.at(next), zNext), toFixed16);
         nextChannel(spanChunk.r, spanChunk.dr, rFixed, firstWord(rgNext));
         nextChannel(spanChunk.g, spanChunk.dg, gFixed, secondWord(rgNext));
-        nextChannel(spanChunk.b, spanChunk.db, bFixed, firstWord(fixedPair(_mm_mul_pd(b.at(next), zNext), toFixed16)));
+        nextChannel(spanChunk.b, spanChunk.db, bFixed,
+                    firstWord(fixedPair(_mm_mul_pd(b.at(next), zNext), toFixed16)));
       }
       xEnd += 16;
     }
@@ -334,7 +341,8 @@ bool words32Usable(const SPolyParm& parm) {
 }
 
 bool bytes8Usable(const SPolyParm& parm) {
-  return parm.bitsPerPixel == 8 && parm.texels != nullptr && parm.colorTable != nullptr && textureSizeUsable(parm);
+  return parm.bitsPerPixel == 8 && parm.texels != nullptr && parm.colorTable != nullptr &&
+         textureSizeUsable(parm);
 }
 
 // column = u >> (32 - logWidth); row offset = (v >> (32 - logWidth - logHeight)) & mask.
@@ -353,7 +361,8 @@ void patchTexture(STextureSMData& set, const SPolyParm& parm, const void* words)
 }
 
 // A run of faces of one material writes the blend sites once.
-void patchBlend(STransparentSMData& set, const uint8_t*& smTransparency, const uint8_t* blendTable) {
+void patchBlend(STransparentSMData& set, const uint8_t*& smTransparency,
+                const uint8_t* blendTable) {
   if (blendTable == smTransparency) return;
   patchAddress(set.redSite, blendTable);
   patchAddress(set.greenSite, blendTable);

@@ -98,18 +98,20 @@ STransparentSMData smTransGTPTD32Poly(codeOf(GTPTD32Loop), GTPTD32LoopEnd, 3);
 namespace {
 
 SSMData* const patchSets[20] = {
-    &smTexNTPOP32Poly,   &smTexFTPOP32Poly,   &smTexGTPOP32Poly,   &smTexNTPOD32Poly, &smTexFTPOD32Poly,
-    &smTexGTPOD32Poly,   &smTexNTPTP32Poly,   &smTexFTPTP32Poly,   &smTexGTPTP32Poly, &smTransNTPTP32Poly,
-    &smTransFTPTP32Poly, &smTransGTPTP32Poly, &smTexNTPTD32Poly,   &smTexFTPTD32Poly, &smTexGTPTD32Poly,
-    &smTransFT32Poly,    &smTransGT32Poly,    &smTransNTPTD32Poly, &smTransFTPTD32Poly, &smTransGTPTD32Poly,
+    &smTexNTPOP32Poly, &smTexFTPOP32Poly,   &smTexGTPOP32Poly,   &smTexNTPOD32Poly,
+    &smTexFTPOD32Poly, &smTexGTPOD32Poly,   &smTexNTPTP32Poly,   &smTexFTPTP32Poly,
+    &smTexGTPTP32Poly, &smTransNTPTP32Poly, &smTransFTPTP32Poly, &smTransGTPTP32Poly,
+    &smTexNTPTD32Poly, &smTexFTPTD32Poly,   &smTexGTPTD32Poly,   &smTransFT32Poly,
+    &smTransGT32Poly,  &smTransNTPTD32Poly, &smTransFTPTD32Poly, &smTransGTPTD32Poly,
 };
 
 }  // namespace
 
 void initRasterTables() {
   // In the order of assignSites' members; the four shifts are byte sites.
-  static const int texValues[8] = {MARKER_SHIFT_U1, MARKER_SHIFT_V1, MARKER_SHIFT_U2, MARKER_SHIFT_V2,
-                                   MARKER_MASK1,    MARKER_MASK2,    MARKER_BASE,     MARKER_TEXELS8};
+  static const int texValues[8] = {MARKER_SHIFT_U1, MARKER_SHIFT_V1, MARKER_SHIFT_U2,
+                                   MARKER_SHIFT_V2, MARKER_MASK1,    MARKER_MASK2,
+                                   MARKER_BASE,     MARKER_TEXELS8};
   static const char texKinds[8] = {1, 1, 1, 1, 0, 0, 0, 0};
   static const int blendValues[3] = {MARKER_RED, MARKER_GREEN, MARKER_BLUE};
   static const char blendKinds[3] = {0, 0, 0};
@@ -121,16 +123,18 @@ void initRasterTables() {
 
   for (int row = 0; row < 256; ++row) {
     for (int col = 0; col < 256; ++col) {
-      int value = row < 192 ? row * col / 192 : static_cast<int>(col + (256 - col) * 0.015625 * (row - 191));
+      int value = row < 192 ? row * col / 192
+                            : static_cast<int>(col + (256 - col) * 0.015625 * (row - 191));
       shadeTable[row * 256 + col] = static_cast<uint8_t>(value > 255 ? 255 : value);
     }
   }
 
   // The marker set of each entry of patchSets.
   const SValueData* const markers[20] = {
-      &texMarkers8, &texMarkers8,  &texMarkers8,  &texMarkers7,  &texMarkers7,  &texMarkers7,  &texMarkers8,
-      &texMarkers8, &texMarkers8,  &blendMarkers, &blendMarkers, &blendMarkers, &texMarkers7,  &texMarkers7,
-      &texMarkers7, &blendMarkers, &blendMarkers, &blendMarkers, &blendMarkers, &blendMarkers,
+      &texMarkers8,  &texMarkers8,  &texMarkers8,  &texMarkers7,  &texMarkers7,
+      &texMarkers7,  &texMarkers8,  &texMarkers8,  &texMarkers8,  &blendMarkers,
+      &blendMarkers, &blendMarkers, &texMarkers7,  &texMarkers7,  &texMarkers7,
+      &blendMarkers, &blendMarkers, &blendMarkers, &blendMarkers, &blendMarkers,
   };
   for (int i = 0; i < 20; ++i) patchSets[i]->findSites(*markers[i]);
 }
@@ -141,7 +145,8 @@ namespace {
 // opened for writing once, then the tables are filled and the sites located. A site missing from
 // its routine would be patched through a null pointer at the first face: stop at start-up instead.
 int initPatchSets() {
-  if (!MakeCodeWritable(spanLoopsBegin, spanLoopsEnd)) FatalError("Can't make the span fillers' code writable", errno);
+  if (!MakeCodeWritable(spanLoopsBegin, spanLoopsEnd))
+    FatalError("Can't make the span fillers' code writable", errno);
   initRasterTables();
   for (int i = 0; i < 20; ++i) {
     const SSMData* set = patchSets[i];

@@ -30,9 +30,9 @@ struct SPolyPoint {
 struct SPolyParm {
   SPolyPoint points[16];  // counter-clockwise on the screen; at most 12 are used
   int32_t numPoints;
-  const void* texels;         // 32-bit 0x00RRGGBB texels or 8-bit indices, rows of 2^logWidth
-  const uint32_t* colorTable; // 0x00RRGGBB of each 8-bit index
-  const uint8_t* blendTable;  // 256 x 256: [frame channel][source channel]
+  const void* texels;          // 32-bit 0x00RRGGBB texels or 8-bit indices, rows of 2^logWidth
+  const uint32_t* colorTable;  // 0x00RRGGBB of each 8-bit index
+  const uint8_t* blendTable;   // 256 x 256: [frame channel][source channel]
   int32_t logWidth;
   int32_t logHeight;
   int32_t bitsPerPixel;  // 8 or 32

@@ -25,15 +25,15 @@
 // The patch markers: placeholder immediates in the routines' code, each found at start-up by its
 // value and rewritten before a filler runs. The shifts are one-byte counts, so no other shift in
 // the routines may count 0x30..0x33; the others are 32-bit values, distinct from any real one.
-#define MARKER_SHIFT_U1 0x30      // u shift before the fetch loop
-#define MARKER_SHIFT_V1 0x31      // v shift before the fetch loop
-#define MARKER_SHIFT_U2 0x32      // u shift inside the fetch loop
-#define MARKER_SHIFT_V2 0x33      // v shift inside the fetch loop
-#define MARKER_MASK1 0x12345670   // v mask before the fetch loop
-#define MARKER_MASK2 0x12345671   // v mask inside the fetch loop
-#define MARKER_BASE 0x12345672    // word fetch base: texels, or the colour table of 8-bit texels
-#define MARKER_TEXELS8 0x12345673 // byte fetch base of 8-bit texels
-#define MARKER_RED 0x12345660     // blend table, once per channel
+#define MARKER_SHIFT_U1 0x30       // u shift before the fetch loop
+#define MARKER_SHIFT_V1 0x31       // v shift before the fetch loop
+#define MARKER_SHIFT_U2 0x32       // u shift inside the fetch loop
+#define MARKER_SHIFT_V2 0x33       // v shift inside the fetch loop
+#define MARKER_MASK1 0x12345670    // v mask before the fetch loop
+#define MARKER_MASK2 0x12345671    // v mask inside the fetch loop
+#define MARKER_BASE 0x12345672     // word fetch base: texels, or the colour table of 8-bit texels
+#define MARKER_TEXELS8 0x12345673  // byte fetch base of 8-bit texels
+#define MARKER_RED 0x12345660      // blend table, once per channel
 #define MARKER_GREEN 0x12345661
 #define MARKER_BLUE 0x12345662
 
@@ -47,10 +47,10 @@
 // values come in pairs (u and v, red and green, and their steps) so that each pair is one store.
 struct SSpanChunk {
   uint32_t* dest;
-  uint32_t* texels;     // the texel buffer, 16 words
-  uint32_t* lights;     // the light buffer, 16 words
-  uint32_t* span;       // the span buffer, 1024 words
-  const uint8_t* shade; // the shade table
+  uint32_t* texels;      // the texel buffer, 16 words
+  uint32_t* lights;      // the light buffer, 16 words
+  uint32_t* span;        // the span buffer, 1024 words
+  const uint8_t* shade;  // the shade table
   int32_t count;
   uint32_t u, v;
   uint32_t du, dv;

@@ -8,9 +8,9 @@ constexpr double degrees = 0.017453292519943295;
 
 }  // namespace
 
-dvkCamera::dvkCamera(const char* objectName, double positionX, double positionY,
-                     double positionZ, double targetX, double targetY, double targetZ,
-                     double rollDegrees, double fovDegrees)
+dvkCamera::dvkCamera(const char* objectName, double positionX, double positionY, double positionZ,
+                     double targetX, double targetY, double targetZ, double rollDegrees,
+                     double fovDegrees)
     : dvkObject(objectName, positionX, positionY, positionZ, objCamera),
       dvkProjector(targetX, targetY, targetZ, rollDegrees, fovDegrees) {}
 

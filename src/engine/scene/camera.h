@@ -15,8 +15,7 @@ class dvkCamera : public dvkObject, public dvkProjector {
   static constexpr double maxFov = 179.99;
 
   dvkCamera(const char* objectName, double positionX, double positionY, double positionZ,
-            double targetX, double targetY, double targetZ, double rollDegrees,
-            double fovDegrees);
+            double targetX, double targetY, double targetZ, double rollDegrees, double fovDegrees);
   ~dvkCamera() override;
 
   void setViewport(double width, double height, double viewAspect);

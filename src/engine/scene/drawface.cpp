@@ -79,11 +79,15 @@ void chooseTexture(const dvkFace& face, const dvkMaterial& material) {
 
 // Textured faces get rows of the shade table: full diffuse light is row 191, and specular light
 // climbs the 64 rows above it toward white. Untextured faces get the colour itself, 0 to 255.
-dvkRGB_Float cornerColor(const dvkRGB_Float& ambient, const dvkNode& light, const dvkShadingData& shading) {
+dvkRGB_Float cornerColor(const dvkRGB_Float& ambient, const dvkNode& light,
+                         const dvkShadingData& shading) {
   const double ambientLight[3] = {ambient.r, ambient.g, ambient.b};
-  const uint8_t ambientColor[3] = {shading.ambient.red, shading.ambient.green, shading.ambient.blue};
-  const uint8_t diffuseColor[3] = {shading.diffuse.red, shading.diffuse.green, shading.diffuse.blue};
-  const uint8_t specularColor[3] = {shading.specular.red, shading.specular.green, shading.specular.blue};
+  const uint8_t ambientColor[3] = {shading.ambient.red, shading.ambient.green,
+                                   shading.ambient.blue};
+  const uint8_t diffuseColor[3] = {shading.diffuse.red, shading.diffuse.green,
+                                   shading.diffuse.blue};
+  const uint8_t specularColor[3] = {shading.specular.red, shading.specular.green,
+                                    shading.specular.blue};
   double value[3];
   for (int ch = 0; ch < 3; ++ch) {
     double specular = light.specular[ch] * shading.strength;
@@ -101,22 +105,27 @@ dvkRGB_Float cornerColor(const dvkRGB_Float& ambient, const dvkNode& light, cons
   return {value[0], value[1], value[2]};
 }
 
-void computeCornerColors(const dvkScene& scene, const dvkFace& face, const dvkShadingData& shading) {
+void computeCornerColors(const dvkScene& scene, const dvkFace& face,
+                         const dvkShadingData& shading) {
   if (!(polyType & polyGouraud)) {
     cornerColors[0] = cornerColor(scene.ambient, face.faceNode, shading);
     return;
   }
-  for (int k = 0; k < 3; ++k) cornerColors[k] = cornerColor(scene.ambient, *face.corners[vertexOrder[k]], shading);
+  for (int k = 0; k < 3; ++k)
+    cornerColors[k] = cornerColor(scene.ambient, *face.corners[vertexOrder[k]], shading);
 }
 
-bool sameColor(const dvkRGB_Float& a, const dvkRGB_Float& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+bool sameColor(const dvkRGB_Float& a, const dvkRGB_Float& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 // A Gouraud face of one colour is drawn flat. Textured, a red at the ends of the shade table's
 // range would leave the texture black or white: the flat filler draws that colour itself, and row
 // 191 is close enough to the texture as it is to need no shading at all.
 void demoteGouraud() {
   if ((polyType & (polyShaded | polyGouraud)) != (polyShaded | polyGouraud)) return;
-  if (!sameColor(cornerColors[1], cornerColors[0]) || !sameColor(cornerColors[2], cornerColors[0])) return;
+  if (!sameColor(cornerColors[1], cornerColors[0]) || !sameColor(cornerColors[2], cornerColors[0]))
+    return;
   polyType &= ~polyGouraud;
   if (!(polyType & polyTextured)) return;
   double red = cornerColors[0].r;
@@ -132,12 +141,16 @@ struct SGradient {
 
 // Q over the face's plane as Q(P) = Q(first) + G . (P - Pa), solved with the dominant axis's
 // component of G fixed at 0.
-SGradient gradient(int axis, const float* e1, const float* e2, double dQ1, double dQ2, double invDet) {
+SGradient gradient(int axis, const float* e1, const float* e2, double dQ1, double dQ2,
+                   double invDet) {
   auto term = [&](int i) { return (e2[i] * dQ2 - e1[i] * dQ1) * invDet; };
   switch (axis) {
-    case 0: return {0.0f, static_cast<float>(term(2)), static_cast<float>(-term(1))};
-    case 1: return {static_cast<float>(term(2)), 0.0f, static_cast<float>(-term(0))};
-    default: return {static_cast<float>(-term(1)), static_cast<float>(term(0)), 0.0f};
+    case 0:
+      return {0.0f, static_cast<float>(term(2)), static_cast<float>(-term(1))};
+    case 1:
+      return {static_cast<float>(term(2)), 0.0f, static_cast<float>(-term(0))};
+    default:
+      return {static_cast<float>(-term(1)), static_cast<float>(term(0)), 0.0f};
   }
 }
 
@@ -161,9 +174,15 @@ bool buildPlanes(const dvkFace& face) {
 
   double det;
   switch (axis) {
-    case 0: det = double(e2[2]) * e1[1] - double(e1[2]) * e2[1]; break;
-    case 1: det = double(e2[2]) * e1[0] - double(e1[2]) * e2[0]; break;
-    default: det = double(e2[0]) * e1[1] - double(e1[0]) * e2[1]; break;
+    case 0:
+      det = double(e2[2]) * e1[1] - double(e1[2]) * e2[1];
+      break;
+    case 1:
+      det = double(e2[2]) * e1[0] - double(e1[2]) * e2[0];
+      break;
+    default:
+      det = double(e2[0]) * e1[1] - double(e1[0]) * e2[1];
+      break;
   }
   if (det == 0.0) return false;
   const double invDet = 1.0 / det;
@@ -238,7 +257,9 @@ void clipAndProject(const dvkCamera& camera, const dvkFace& face) {
   polyParm.numPoints = current->count;
 }
 
-double planeAt(const SScreenPlane& plane, double x, double y) { return plane.a * x + plane.b * y + plane.c; }
+double planeAt(const SScreenPlane& plane, double x, double y) {
+  return plane.a * x + plane.b * y + plane.c;
+}
 
 // The level whose texels come closest to one per pixel where the face is nearest, judged by the
 // texture steps one pixel right and one pixel up from there.

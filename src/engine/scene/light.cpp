@@ -3,8 +3,8 @@
 #include "engine/scene/camera.h"
 
 dvkOmniLight::dvkOmniLight(const char* objectName, const mthVector* lightPosition,
-                           const dvkRGB_Float* lightColour, double lightMultiplier,
-                           bool attenuate, double inner, double outer)
+                           const dvkRGB_Float* lightColour, double lightMultiplier, bool attenuate,
+                           double inner, double outer)
     : dvkObject(objectName, lightPosition, objLight),
       innerRange(inner),
       outerRange(outer),

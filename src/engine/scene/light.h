@@ -35,10 +35,9 @@ class dvkOmniLight : public dvkObject {
 
 class dvkSpotLight : public dvkOmniLight, public dvkProjector {
  public:
-  dvkSpotLight(const char* objectName, const mthVector* lightPosition,
-               const mthVector* targetPoint, const dvkRGB_Float* lightColour,
-               double lightMultiplier, bool attenuate, double inner, double outer,
-               double hotspotAngle, double falloffAngle);
+  dvkSpotLight(const char* objectName, const mthVector* lightPosition, const mthVector* targetPoint,
+               const dvkRGB_Float* lightColour, double lightMultiplier, bool attenuate,
+               double inner, double outer, double hotspotAngle, double falloffAngle);
   ~dvkSpotLight() override;
 
   void applyTrack(kfrTrack* track, double time, double secondsPerFrame) override;

@@ -53,7 +53,8 @@ void dvkMesh::toCameraSpace(dvkCamera*) {
 namespace {
 
 bool needsEyeVectors(const dvkMaterial* material) {
-  return material->shading == dvkMaterial::shadeGouraud || material->shading == dvkMaterial::shadePhong ||
+  return material->shading == dvkMaterial::shadeGouraud ||
+         material->shading == dvkMaterial::shadePhong ||
          material->mapping == dvkMaterial::mapReflection;
 }
 
@@ -193,7 +194,8 @@ void dvkMesh::light(bsTBAIteratedList<dvkOmniLight>* lights) {
       Vec toEye = length > 0 ? p * (-1 / length) : Vec(0, 0, 0);
       lightRecord(&face->faceNode, p, toEye, Vec(face->faceNode.normal->eye) * side,
                   material->shadingData, lights);
-    } else if (material->shading == dvkMaterial::shadeGouraud || material->shading == dvkMaterial::shadePhong) {
+    } else if (material->shading == dvkMaterial::shadeGouraud ||
+               material->shading == dvkMaterial::shadePhong) {
       for (int i = 0; i < 3; ++i) {
         dvkNode* corner = face->corners[i];
         if (corner->litFlags & dvkNode::lit) continue;

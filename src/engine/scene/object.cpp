@@ -11,8 +11,7 @@ dvkObject::dvkObject(const char* objectName, const mthVector* objectPosition,
   name[nameLength] = 0;
 }
 
-dvkObject::dvkObject(const char* objectName, double x, double y, double z,
-                     dvkObjectType objectType)
+dvkObject::dvkObject(const char* objectName, double x, double y, double z, dvkObjectType objectType)
     : type(objectType), position(x, y, z), localPosition(x, y, z) {
   std::strncpy(name, objectName, nameLength);
   name[nameLength] = 0;

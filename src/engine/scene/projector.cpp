@@ -11,7 +11,11 @@ dvkProjector::dvkProjector(double targetX, double targetY, double targetZ, doubl
       localTarget(target) {}
 
 dvkProjector::dvkProjector(const mthVector* targetPoint, double rollDegrees, double fovDegrees)
-    : target(*targetPoint), roll(rollDegrees), fov(fovDegrees), frustum(0, 0), localTarget(target) {}
+    : target(*targetPoint),
+      roll(rollDegrees),
+      fov(fovDegrees),
+      frustum(0, 0),
+      localTarget(target) {}
 
 dvkProjector::~dvkProjector() = default;
 

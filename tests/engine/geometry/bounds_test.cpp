@@ -35,7 +35,8 @@ double farthest(const std::vector<Point>& points, const Point& centre) {
   return radius;
 }
 
-// The sphere through four points (false when they lie in one plane): 2 (p_i - a) . c = |p_i|² - |a|².
+// The sphere through four points (false when they lie in one plane): 2 (p_i - a) . c = |p_i|² -
+// |a|².
 bool throughFour(const Point& a, const Point& b, const Point& c, const Point& d, Point* centre) {
   Point rows[3] = {b - a, c - a, d - a};
   double right[3];
@@ -62,7 +63,8 @@ bool throughThree(const Point& a, const Point& b, const Point& c, Point* centre)
   double ww = dot(w, w);
   if (ww < 1e-12) return false;
   Point x = cross(v, w), y = cross(w, u);
-  for (int i = 0; i < 3; ++i) (*centre)[i] = a[i] + (dot(u, u) * x[i] + dot(v, v) * y[i]) / (2 * ww);
+  for (int i = 0; i < 3; ++i)
+    (*centre)[i] = a[i] + (dot(u, u) * x[i] + dot(v, v) * y[i]) / (2 * ww);
   return true;
 }
 
@@ -97,13 +99,20 @@ struct Cloud {
 std::vector<Point> uniform(std::mt19937& random, int count, Point half) {
   std::uniform_real_distribution<double> unit(-1, 1);
   std::vector<Point> points;
-  for (int i = 0; i < count; ++i) points.push_back({unit(random) * half[0], unit(random) * half[1], unit(random) * half[2]});
+  for (int i = 0; i < count; ++i)
+    points.push_back({unit(random) * half[0], unit(random) * half[1], unit(random) * half[2]});
   return points;
 }
 
 const Cloud clouds[] = {
-    {"a box of random points", true, [](std::mt19937& r) { return uniform(r, 24, {60, 40, 50}); }},
-    {"a flat slab", true, [](std::mt19937& r) { return uniform(r, 20, {80, 3, 80}); }},
+    {"a box of random points", true,
+     [](std::mt19937& r) {
+       return uniform(r, 24, {60, 40, 50});
+     }},
+    {"a flat slab", true,
+     [](std::mt19937& r) {
+       return uniform(r, 20, {80, 3, 80});
+     }},
     // The mean lies deep in the crowd, far from the centre of the smallest sphere.
     {"a crowd and two far points", true,
      [](std::mt19937& r) {
@@ -117,10 +126,14 @@ const Cloud clouds[] = {
     {"a corner of a cube", false,
      [](std::mt19937& r) {
        std::vector<Point> points = uniform(r, 12, {2, 2, 2});
-       for (Point corner : {Point{90, 0, 0}, Point{0, 90, 0}, Point{0, 0, 90}}) points.push_back(corner);
+       for (Point corner : {Point{90, 0, 0}, Point{0, 90, 0}, Point{0, 0, 90}})
+         points.push_back(corner);
        return points;
      }},
-    {"a long rod", true, [](std::mt19937& r) { return uniform(r, 20, {100, 2, 2}); }},
+    {"a long rod", true,
+     [](std::mt19937& r) {
+       return uniform(r, 20, {100, 2, 2});
+     }},
 };
 
 }  // namespace

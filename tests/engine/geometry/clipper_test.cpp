@@ -30,13 +30,18 @@ struct SClipFixture {
     output.count = -1;
   }
 
-  void clip(const mthPlane& plane = zPlane()) { clipToPlane(output, input, next, pool.data() + pool.size(), plane); }
+  void clip(const mthPlane& plane = zPlane()) {
+    clipToPlane(output, input, next, pool.data() + pool.size(), plane);
+  }
   int used() const { return static_cast<int>(next - pool.data()); }
-  bool isCorner(int outputIndex, int cornerIndex) const { return output.v[outputIndex] == &corners[cornerIndex]; }
+  bool isCorner(int outputIndex, int cornerIndex) const {
+    return output.v[outputIndex] == &corners[cornerIndex];
+  }
   bool isNew(int outputIndex, const mthVector& at) const {
     const dvkVertex* vertex = output.v[outputIndex];
     return vertex >= pool.data() && vertex < pool.data() + pool.size() && vertex->frameFlags == 0 &&
-           vertex->u == 0.75f && vertex->eye.x == at.x && vertex->eye.y == at.y && vertex->eye.z == at.z;
+           vertex->u == 0.75f && vertex->eye.x == at.x && vertex->eye.y == at.y &&
+           vertex->eye.z == at.z;
   }
 
   std::vector<dvkVertex> corners;
@@ -139,7 +144,8 @@ SClipPoly clipToFrustum(SClipFixture& f, const dvkFrustum& frustum) {
   polys[0] = f.input;
   int current = 0;
   for (int i = 0; i < 5; ++i) {
-    clipToPlane(polys[current ^ 1], polys[current], f.next, f.pool.data() + f.pool.size(), frustum.planes[i]);
+    clipToPlane(polys[current ^ 1], polys[current], f.next, f.pool.data() + f.pool.size(),
+                frustum.planes[i]);
     current ^= 1;
   }
   return polys[current];
@@ -165,7 +171,8 @@ TEST(ClipToPlane, TriangleOutsideButAcrossAFrustumCornerGivesNothing) {
   SClipFixture f({{8, 12.5f, 10}, {12.5f, 8, 10}, {13, 13, 10}});
   for (int plane = 0; plane < 4; ++plane) {
     bool someInside = false;
-    for (const dvkVertex& corner : f.corners) someInside |= frustum.planes[plane].signedDistance(corner.eye) > 0;
+    for (const dvkVertex& corner : f.corners)
+      someInside |= frustum.planes[plane].signedDistance(corner.eye) > 0;
     ASSERT_TRUE(someInside) << "the triangle must straddle plane " << plane;
   }
   EXPECT_EQ(clipToFrustum(f, frustum).count, 0);

@@ -135,7 +135,8 @@ TEST(Pipeline, SortGivesTheTapeOrderOfTiesAndNans) {
   for (int round = 0; round < 300; ++round) {
     int size = static_cast<int>(random() % 70);
     std::vector<float> in;
-    for (int i = 0; i < size; ++i) in.push_back(random() % 9 == 0 ? NAN : static_cast<float>(random() % 5));
+    for (int i = 0; i < size; ++i)
+      in.push_back(random() % 9 == 0 ? NAN : static_cast<float>(random() % 5));
     dvkPipeline pipeline;
     Faces faces(pipeline, in);
     pipeline.sort();

@@ -273,7 +273,8 @@ TEST(ChunkWalker, VerboseDumpOfEveryChunkKind) {
   const char* lines[] = {
       "    Chunk type \"Material\", offset 0xC, size 218 bytes\n",
       "      Chunk type \"Byte  percents\", offset 0x61, size 8 bytes\n              50%\n",
-      "        Chunk type \"Float percents\", offset 0x6F, size 10 bytes\n              71.000000%\n",
+      "        Chunk type \"Float percents\", offset 0x6F, size 10 bytes\n              "
+      "71.000000%\n",
       "        Shading gouraud\n",
       "          Map filename \"bricks.jpg\"\n",
       "            Material name for faces: \"blue\"\n            Faces with this material: 6\n"
@@ -283,11 +284,13 @@ TEST(ChunkWalker, VerboseDumpOfEveryChunkKind) {
       "            X: 5.000000, Y: 5.000000, Z: 5.000000\n",
       "          Attenuated\n",
       "          Inner Range : 10.000000\n",
-      "            Target X: 0.000000, Y: 0.000000, Z: 0.000000; Hotspot 30.000000, Falloff 45.000000\n",
+      "            Target X: 0.000000, Y: 0.000000, Z: 0.000000; Hotspot 30.000000, Falloff "
+      "45.000000\n",
       "            Bank: 0.000000, Lens: 35.000000\n",
       "            zmin: 1.000000, zmax: 1000.000000\n",
       "          Start: 0, End: 100\n",
-      "        Track object name \"$$$DUMMY\"\n        Object name data: Flags 0x0, 0x0, Parent 65535\n",
+      "        Track object name \"$$$DUMMY\"\n        Object name data: Flags 0x0, 0x0, Parent "
+      "65535\n",
       "          Pivot at X: 1.000000, Y: 3.000000, Z: 2.000000\n",
       "          Frame   0: Flags 0x7\n                     Tension         = 0.500000\n"
       "                     Continuity      = 0.200000\n",

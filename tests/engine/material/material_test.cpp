@@ -19,9 +19,10 @@ struct BlendEntry {
 
 TEST(ShadingData, BlendTableRowIsDestinationColumnIsSource) {
   const BlendEntry cases[] = {
-      {0.5, 0, 100, 68},   {0.5, 100, 0, 53}, {0.5, 200, 200, 244}, {0.5, 255, 255, 255},
+      {0.5, 0, 100, 68},    {0.5, 100, 0, 53}, {0.5, 200, 200, 244}, {0.5, 255, 255, 255},
       {0.33, 128, 64, 100},  // source weight interpolated between 0.824 and 0.788
-      {1.0, 100, 0, 100},  {1.0, 0, 100, 3},  {1.0, 255, 255, 255},  // last curve entry, no read past it
+      {1.0, 100, 0, 100},   {1.0, 0, 100, 3},  {1.0, 255, 255, 255},  // last curve entry, no read
+                                                                      // past it
   };
   for (const BlendEntry& c : cases) {
     dvkShadingData shading(dvkColorRec(), dvkColorRec(), dvkColorRec(), 0.0, 0.0, 0.0);
@@ -57,7 +58,8 @@ TEST(ShadingData, RebuildingReplacesTheTable) {
 }
 
 TEST(ShadingData, ConstructorAppliesTheExponentRuleAndOnlyANonZeroTransparency) {
-  dvkShadingData half(dvkColorRec(1, 2, 3), dvkColorRec(4, 5, 6), dvkColorRec(7, 8, 9), 0.5, 0.71, 0.0);
+  dvkShadingData half(dvkColorRec(1, 2, 3), dvkColorRec(4, 5, 6), dvkColorRec(7, 8, 9), 0.5, 0.71,
+                      0.0);
   EXPECT_EQ(half.exponent, 11.0);
   EXPECT_EQ(half.strength, 0.71);
   EXPECT_EQ(half.blendTable, nullptr);
@@ -145,16 +147,18 @@ struct LoaderLog {
   bool presetsSeen = true;
   char setBuildLevels = -1;  // -1 leaves the flag untouched
   // Applied to the outputs after a good delivery, to break the contract.
-  void (*spoil)(void** pixels, unsigned char** palette, int* log2Width, int* log2Height, int* bitsPerPixel) = nullptr;
+  void (*spoil)(void** pixels, unsigned char** palette, int* log2Width, int* log2Height,
+                int* bitsPerPixel) = nullptr;
   bool deliver = true;
 };
 LoaderLog loaderLog;
 
-int recordingLoader(const char* name, void** pixels, unsigned char** palette, int* log2Width, int* log2Height,
-                    int* bitsPerPixel, char* buildLevels) {
+int recordingLoader(const char* name, void** pixels, unsigned char** palette, int* log2Width,
+                    int* log2Height, int* bitsPerPixel, char* buildLevels) {
   ++loaderLog.calls;
   loaderLog.lastName = name;
-  loaderLog.presetsSeen = loaderLog.presetsSeen && *pixels == nullptr && *palette == nullptr && *buildLevels == 1;
+  loaderLog.presetsSeen =
+      loaderLog.presetsSeen && *pixels == nullptr && *palette == nullptr && *buildLevels == 1;
   if (loaderLog.setBuildLevels >= 0) *buildLevels = loaderLog.setBuildLevels;
   if (!loaderLog.deliver) return 1;
   auto* texels = static_cast<std::uint32_t*>(std::malloc(16 * 4));
@@ -231,7 +235,8 @@ struct Spoiling {
 
 TEST_F(MatLibraryTextures, ContractBreachesMakeNoTexture) {
   const Spoiling cases[] = {
-      {"null pixels", [](void** p, unsigned char**, int*, int*, int*) {
+      {"null pixels",
+       [](void** p, unsigned char**, int*, int*, int*) {
          std::free(*p);
          *p = nullptr;
        }},

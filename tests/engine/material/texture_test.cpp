@@ -119,17 +119,25 @@ TEST(Texture, SelectMapFollowsTheHalvingRuleAtEveryPowerOfTwo) {
     while (side > 1 && std::ldexp(step, side) > 1.0) --side;
     return side;
   };
-  std::vector<double> steps = {0.0, std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
-                               std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::quiet_NaN(), 0.01, 0.8 * 0.3f, 3.0};
+  std::vector<double> steps = {0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               0.01,
+                               0.8 * 0.3f,
+                               3.0};
   for (int k = -12; k <= 3; ++k) {
     double power = std::ldexp(1.0, k);
-    steps.insert(steps.end(), {power, std::nextafter(power, 0.0), std::nextafter(power, 1e9), power * 1.5});
+    steps.insert(steps.end(),
+                 {power, std::nextafter(power, 0.0), std::nextafter(power, 1e9), power * 1.5});
   }
   for (double du : steps) {
     texture.selectMap(du, du);
     int width = rule(8, std::fabs(du)), height = rule(3, std::fabs(du));
-    const dvkMap* expected = width == 8 && height == 3 ? texture.baseMap : texture.levels[width][height];
+    const dvkMap* expected =
+        width == 8 && height == 3 ? texture.baseMap : texture.levels[width][height];
     EXPECT_EQ(texture.currentMap, expected) << du;
   }
 }
@@ -148,7 +156,8 @@ TEST(Texture, LevelsCoverEveryReducedSizeDownToTwoTexels) {
       EXPECT_EQ(level->xrgbTable, nullptr);
       // A plain colour scales to itself: each level holds its own whole image.
       const auto* texels = static_cast<const std::uint32_t*>(level->pixels);
-      for (int i = 0; i < 1 << (l + m); ++i) ASSERT_EQ(texels[i], 0x00C08040u) << l << ", " << m << " @" << i;
+      for (int i = 0; i < 1 << (l + m); ++i)
+        ASSERT_EQ(texels[i], 0x00C08040u) << l << ", " << m << " @" << i;
     }
   }
   // The texture mirrors the base map again after building.
@@ -192,7 +201,8 @@ TEST(Texture, EightBitLevelsCarryTheirOwnPaletteAndTable) {
   ASSERT_NE(texture.currentMap->palette, nullptr);
   const CColor* levelPalette = texture.currentMap->palette;
   for (int i = 0; i < 256; ++i) {
-    std::uint32_t fromPalette = levelPalette[i].red << 16 | levelPalette[i].green << 8 | levelPalette[i].blue;
+    std::uint32_t fromPalette =
+        levelPalette[i].red << 16 | levelPalette[i].green << 8 | levelPalette[i].blue;
     ASSERT_EQ(texture.xrgbTable[i], fromPalette) << i;
   }
   // Requantising keeps the colour close, not exact.
@@ -217,7 +227,8 @@ TEST(Texture, DeletesWholeThroughEitherBase) {
 
 TEST(TexLibrary, FindsOnTwelveCharactersCaseSensitive) {
   dvkTexLibrary library;
-  dvkTexture* first = library.add("WOODPANEL001.JPG", solidTexels(1, 1, 0), nullptr, 1, 1, 32, false);
+  dvkTexture* first =
+      library.add("WOODPANEL001.JPG", solidTexels(1, 1, 0), nullptr, 1, 1, 32, false);
   dvkTexture* second = library.add("stone.gif", solidTexels(1, 1, 0), nullptr, 1, 1, 32, false);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(library.count, 2u);
@@ -258,8 +269,8 @@ TEST(TexLibrary, RefusesWhatTheLevelTableAndFillersCannotHold) {
     dvkTexLibrary library;
     // Sized for the largest accepted case; refused buffers are freed (the leak checker tells).
     void* pixels = c.pixels ? std::calloc(1024, 4) : nullptr;
-    dvkTexture* texture =
-        library.add("t", pixels, c.palette ? greyPalette() : nullptr, c.log2Width, c.log2Height, c.bitsPerPixel, true);
+    dvkTexture* texture = library.add("t", pixels, c.palette ? greyPalette() : nullptr, c.log2Width,
+                                      c.log2Height, c.bitsPerPixel, true);
     EXPECT_EQ(texture != nullptr, c.accepted) << c.what;
     EXPECT_EQ(library.count, c.accepted ? 1u : 0u) << c.what;
   }

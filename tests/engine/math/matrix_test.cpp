@@ -156,7 +156,8 @@ TEST(Matrix, NormalizeRowsAndUnscaleColumns) {
 
 TEST(Matrix, AUniformScaleIsARotationOrMirrorTimesOneScaleWithinATenThousandth) {
   mthMatrix turn;
-  turn.setRotation({std::cos(0.4), 0.3 * std::sin(0.4), 0.4 * std::sin(0.4), std::sqrt(0.75) * std::sin(0.4)});
+  turn.setRotation(
+      {std::cos(0.4), 0.3 * std::sin(0.4), 0.4 * std::sin(0.4), std::sqrt(0.75) * std::sin(0.4)});
   auto scaled = [&](double x, double y, double z) {
     mthMatrix s;
     s.setDiagonal(mthVector(x, y, z));

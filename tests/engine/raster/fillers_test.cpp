@@ -23,14 +23,16 @@ using Pixel = std::pair<int, int>;
 using Pixels = std::set<Pixel>;
 
 struct SFrame {
-  SFrame(int width, int height) : width(width), pixels(static_cast<size_t>(width) * height, untouched) {
+  SFrame(int width, int height)
+      : width(width), pixels(static_cast<size_t>(width) * height, untouched) {
     setRenderTarget(width, height, pixels.data());
   }
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   Pixels drawn() const {
     Pixels set;
     for (size_t i = 0; i < pixels.size(); ++i) {
-      if (pixels[i] != untouched) set.insert({static_cast<int>(i % width), static_cast<int>(i / width)});
+      if (pixels[i] != untouched)
+        set.insert({static_cast<int>(i % width), static_cast<int>(i / width)});
     }
     return set;
   }
@@ -71,25 +73,29 @@ Pixels flatDrawn(SPolyParm parm, int width = 16, int height = 16) {
 }
 
 TEST(FillRule, TheTwoBySquareAndItsVariants) {
-  EXPECT_EQ(flatDrawn(polygon({{0, 0}, {0, 2}, {2, 2}, {2, 0}})), (Pixels{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+  EXPECT_EQ(flatDrawn(polygon({{0, 0}, {0, 2}, {2, 2}, {2, 0}})),
+            (Pixels{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
   EXPECT_EQ(flatDrawn(polygon({{2, 0}, {2, 2}, {0, 2}, {0, 0}})), Pixels{});
   EXPECT_EQ(flatDrawn(polygon({{0.5, 0.5}, {0.5, 2.5}, {2.5, 2.5}, {2.5, 0.5}})),
             (Pixels{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
-  EXPECT_EQ(flatDrawn(polygon({{2, 0}, {0, 4}, {4, 4}})), (Pixels{{2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_EQ(flatDrawn(polygon({{2, 0}, {0, 4}, {4, 4}})),
+            (Pixels{{2, 1}, {1, 2}, {2, 2}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST(FillRule, DegeneratePolygonsDrawNothing) {
   EXPECT_EQ(flatDrawn(polygon({})), Pixels{});
   EXPECT_EQ(flatDrawn(polygon({{1, 1}})), Pixels{});
   EXPECT_EQ(flatDrawn(polygon({{0, 3}, {5, 3}, {9, 3}})), Pixels{});  // all y equal
-  EXPECT_EQ(flatDrawn(polygon({{0, 3.2}, {4, 3.9}, {8, 3.5}})), Pixels{});  // between two scan lines
+  EXPECT_EQ(flatDrawn(polygon({{0, 3.2}, {4, 3.9}, {8, 3.5}})),
+            Pixels{});  // between two scan lines
   SPolyParm tooMany = polygon({{0, 0}, {0, 8}, {8, 8}, {8, 0}});
   tooMany.numPoints = 17;
   EXPECT_EQ(flatDrawn(tooMany), Pixels{});
 }
 
 // Two polygons on either side of a shared edge: every pixel of their union once.
-void expectSharedEdgeTiles(const SPolyParm& whole, const SPolyParm& first, const SPolyParm& second) {
+void expectSharedEdgeTiles(const SPolyParm& whole, const SPolyParm& first,
+                           const SPolyParm& second) {
   Pixels a = flatDrawn(first, 48, 48);
   Pixels b = flatDrawn(second, 48, 48);
   Pixels both;
@@ -103,8 +109,8 @@ void expectSharedEdgeTiles(const SPolyParm& whole, const SPolyParm& first, const
 }
 
 TEST(FillRule, TrianglesSharingAnEdgeDrawEachPixelOnce) {
-  expectSharedEdgeTiles(polygon({{0, 0}, {0, 8}, {8, 8}, {8, 0}}), polygon({{0, 0}, {0, 8}, {8, 8}}),
-                        polygon({{0, 0}, {8, 8}, {8, 0}}));
+  expectSharedEdgeTiles(polygon({{0, 0}, {0, 8}, {8, 8}, {8, 0}}),
+                        polygon({{0, 0}, {0, 8}, {8, 8}}), polygon({{0, 0}, {8, 8}, {8, 0}}));
   std::mt19937 random(7);
   std::uniform_real_distribution<double> coordinate(0.0, 47.0);
   for (int round = 0; round < 200; ++round) {
@@ -203,19 +209,26 @@ TEST(Chunks, SpansAreCutShortChunkFirst) {
     return static_cast<int>(a + (b - a) * (x - from) / (to - from));
   };
   SCase cases[] = {
-      {37, {{0, red(0)}, {5, red(5)}, {16, linear(5, 21, 16)}, {21, red(21)}, {30, linear(21, 37, 30)}}},
+      {37,
+       {{0, red(0)},
+        {5, red(5)},
+        {16, linear(5, 21, 16)},
+        {21, red(21)},
+        {30, linear(21, 37, 30)}}},
       {32, {{0, red(0)}, {8, linear(0, 16, 8)}, {16, red(16)}, {24, linear(16, 32, 24)}}},
       {1, {{0, red(0)}}},
   };
   for (const SCase& c : cases) {
     SFrame frame(40, 1);
-    SPolyParm parm = polygon({{0, 0}, {0, 1}, {static_cast<double>(c.length), 1}, {static_cast<double>(c.length), 0}});
+    SPolyParm parm = polygon(
+        {{0, 0}, {0, 1}, {static_cast<double>(c.length), 1}, {static_cast<double>(c.length), 0}});
     parm.invZ = affine(1, 0.02);
     parm.rOverZ = affine(10, 2);
     parm.gOverZ = affine(1);
     parm.bOverZ = affine(1);
     GO32Poly(parm);
-    for (auto [x, value] : c.expected) EXPECT_EQ(static_cast<int>(frame.at(x, 0) >> 16 & 0xFF), value) << c.length << " at " << x;
+    for (auto [x, value] : c.expected)
+      EXPECT_EQ(static_cast<int>(frame.at(x, 0) >> 16 & 0xFF), value) << c.length << " at " << x;
     EXPECT_EQ(frame.at(c.length, 0), untouched);
   }
 }
@@ -291,8 +304,8 @@ TEST(Light, FlatColoursAreLimitedAndRoundedToEven) {
     double r, g, b;
     uint32_t word;
   };
-  for (SCase c : {SCase{0.2, 100.5, 300.0, 0x0164FE}, SCase{0, 0, 0, 0x010101}, SCase{255, 255, 255, 0xFEFEFE},
-                  SCase{NAN, 101.5, 2.5, 0x016602}}) {
+  for (SCase c : {SCase{0.2, 100.5, 300.0, 0x0164FE}, SCase{0, 0, 0, 0x010101},
+                  SCase{255, 255, 255, 0xFEFEFE}, SCase{NAN, 101.5, 2.5, 0x016602}}) {
     SFrame frame(4, 4);
     SPolyParm parm = polygon({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
     flatColor(parm, c.r, c.g, c.b);
@@ -350,10 +363,10 @@ TEST(Guards, TexturedFillersRefuseTexturesThatAreNotTheirs) {
     bool draws;
   };
   const SCase cases[] = {
-      {NTPOD32Poly, 32, words, nullptr, 1, true},  {NTPOD32Poly, 8, words, colors, 1, false},
+      {NTPOD32Poly, 32, words, nullptr, 1, true},   {NTPOD32Poly, 8, words, colors, 1, false},
       {NTPOD32Poly, 32, nullptr, colors, 1, false}, {GTPTD32Poly, 32, nullptr, colors, 1, false},
-      {NTPOP32Poly, 8, bytes, colors, 1, true},    {NTPOP32Poly, 8, bytes, nullptr, 1, false},
-      {NTPOP32Poly, 8, nullptr, colors, 1, false}, {FTPOP32Poly, 32, bytes, colors, 1, false},
+      {NTPOP32Poly, 8, bytes, colors, 1, true},     {NTPOP32Poly, 8, bytes, nullptr, 1, false},
+      {NTPOP32Poly, 8, nullptr, colors, 1, false},  {FTPOP32Poly, 32, bytes, colors, 1, false},
       {NTPOD32Poly, 32, words, nullptr, -1, false}, {NTPOD32Poly, 32, words, nullptr, 32, false},
       {GO32Poly, 8, nullptr, nullptr, 1, true},
   };
@@ -410,7 +423,8 @@ TEST(Patching, BlendSitesAreRewrittenOnlyForANewTable) {
   FT32Poly(parm);
   EXPECT_EQ(frame.at(1, 1), 0xADBEEFu);  // the frame's own channels, byte 3 cleared
   const uint8_t* table = c.data();
-  for (void* site : {smTransFT32Poly.redSite, smTransFT32Poly.greenSite, smTransFT32Poly.blueSite}) {
+  for (void* site :
+       {smTransFT32Poly.redSite, smTransFT32Poly.greenSite, smTransFT32Poly.blueSite}) {
     std::memcpy(site, &table, sizeof table);
   }
   FT32Poly(parm);  // the same table as before: the sites keep c
@@ -418,7 +432,8 @@ TEST(Patching, BlendSitesAreRewrittenOnlyForANewTable) {
   parm.blendTable = b.data();
   FT32Poly(parm);
   EXPECT_EQ(frame.at(1, 1), 0x28323Cu);
-  for (void* site : {smTransFT32Poly.redSite, smTransFT32Poly.greenSite, smTransFT32Poly.blueSite}) {
+  for (void* site :
+       {smTransFT32Poly.redSite, smTransFT32Poly.greenSite, smTransFT32Poly.blueSite}) {
     const uint8_t* written = nullptr;
     std::memcpy(&written, site, sizeof written);
     EXPECT_EQ(written, b.data());
@@ -482,7 +497,9 @@ TEST(FillDwords, StoresExactlyTheCount) {
 struct SRandomScene {
   explicit SRandomScene(uint32_t seed) : random(seed) {}
 
-  double uniform(double from, double to) { return std::uniform_real_distribution<double>(from, to)(random); }
+  double uniform(double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+  }
   int integer(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); }
 
   SScreenPlane plane(double slope, double from, double to) {
@@ -511,7 +528,8 @@ struct SRandomScene {
     // Decreasing angles go counter-clockwise on a screen whose y grows downwards.
     double angles[16];
     for (int i = 0; i < parm.numPoints; ++i) angles[i] = uniform(0, 2 * std::numbers::pi);
-    std::sort(angles, angles + parm.numPoints, [&](double x, double y) { return clockwise ? x < y : x > y; });
+    std::sort(angles, angles + parm.numPoints,
+              [&](double x, double y) { return clockwise ? x < y : x > y; });
     for (int i = 0; i < parm.numPoints; ++i) {
       parm.points[i].x = fixed16(cx + radius * std::cos(angles[i]));
       parm.points[i].y = fixed16(cy + radius * std::sin(angles[i]));
@@ -572,8 +590,9 @@ TEST(Reference, EveryFillerDrawsWhatThePlainRenderingDraws) {
       polyFillers[type](parm);
       for (int i = 0; i < width * height; ++i) {
         if ((frame.pixels[i] ^ expected[i]) & 0xFFFFFF) {
-          ADD_FAILURE() << "type " << type << " round " << round << " pixel " << i % width << ", " << i / width
-                        << ": " << std::hex << frame.pixels[i] << " expected " << expected[i];
+          ADD_FAILURE() << "type " << type << " round " << round << " pixel " << i % width << ", "
+                        << i / width << ": " << std::hex << frame.pixels[i] << " expected "
+                        << expected[i];
           return;
         }
         if (frame.pixels[i] != background[i]) ++drawnPixels;

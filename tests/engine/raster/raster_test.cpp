@@ -14,11 +14,13 @@ TEST(ShadeTable, HoldsTheWorkedValues) {
     int row, col, value;
   };
   const SEntry entries[] = {
-      {0, 0, 0},     {0, 255, 0},     {191, 0, 0},     {100, 0, 0},     {191, 255, 253}, {191, 128, 127},
-      {192, 0, 4},   {192, 128, 130}, {192, 255, 255}, {200, 100, 121}, {223, 0, 128},   {254, 0, 252},
-      {96, 200, 100}, {255, 0, 255},  {255, 77, 255},  {255, 255, 255},
+      {0, 0, 0},       {0, 255, 0},     {191, 0, 0},    {100, 0, 0},
+      {191, 255, 253}, {191, 128, 127}, {192, 0, 4},    {192, 128, 130},
+      {192, 255, 255}, {200, 100, 121}, {223, 0, 128},  {254, 0, 252},
+      {96, 200, 100},  {255, 0, 255},   {255, 77, 255}, {255, 255, 255},
   };
-  for (const SEntry& e : entries) EXPECT_EQ(shadeTable[e.row * 256 + e.col], e.value) << e.row << ", " << e.col;
+  for (const SEntry& e : entries)
+    EXPECT_EQ(shadeTable[e.row * 256 + e.col], e.value) << e.row << ", " << e.col;
   for (int col = 0; col < 256; ++col) {
     EXPECT_EQ(shadeTable[col], 0) << col;
     EXPECT_EQ(shadeTable[255 * 256 + col], 255) << col;
@@ -46,10 +48,10 @@ TEST(RenderTarget, TheClipRectangleIsTheWholeTarget) {
 
 TEST(PolyFillers, EachValidTypeHasItsFillerTheOthersBadPolyType) {
   const SPolyFiller fillers[32] = {
-      nullptr,     nullptr,     nullptr, nullptr,     NTPOP32Poly, FTPOP32Poly, nullptr, GTPOP32Poly,
-      nullptr,     nullptr,     nullptr, nullptr,     NTPTP32Poly, FTPTP32Poly, nullptr, GTPTP32Poly,
-      nullptr,     FO32Poly,    nullptr, GO32Poly,    NTPOD32Poly, FTPOD32Poly, nullptr, GTPOD32Poly,
-      nullptr,     FT32Poly,    nullptr, GT32Poly,    NTPTD32Poly, FTPTD32Poly, nullptr, GTPTD32Poly,
+      nullptr, nullptr,  nullptr, nullptr,  NTPOP32Poly, FTPOP32Poly, nullptr, GTPOP32Poly,
+      nullptr, nullptr,  nullptr, nullptr,  NTPTP32Poly, FTPTP32Poly, nullptr, GTPTP32Poly,
+      nullptr, FO32Poly, nullptr, GO32Poly, NTPOD32Poly, FTPOD32Poly, nullptr, GTPOD32Poly,
+      nullptr, FT32Poly, nullptr, GT32Poly, NTPTD32Poly, FTPTD32Poly, nullptr, GTPTD32Poly,
   };
   for (int type = 0; type < 32; ++type) {
     EXPECT_EQ(polyFillers[type], fillers[type] != nullptr ? fillers[type] : badPolyType) << type;
@@ -78,7 +80,9 @@ struct SPatchSetCase {
   const unsigned char* end;
 };
 
-const void* code(void (*routine)(const SSpanChunk*)) { return reinterpret_cast<const void*>(routine); }
+const void* code(void (*routine)(const SSpanChunk*)) {
+  return reinterpret_cast<const void*>(routine);
+}
 
 const SPatchSetCase textureSets[] = {
     {"NTPOP32Poly", &smTexNTPOP32Poly, code(NTPOP32Loop), NTPOP32LoopEnd},
@@ -118,7 +122,8 @@ void expectInside(const SPatchSetCase& c, const void* site, const char* member) 
 void expectShiftCount(const SPatchSetCase& c, const void* site, const char* member) {
   expectInside(c, site, member);
   const unsigned char* at = bytes(site);
-  EXPECT_TRUE((at[-3] & 0xF8) == 0x48 && at[-2] == 0xC1 && (at[-1] & 0xF8) == 0xE8) << c.name << " " << member;
+  EXPECT_TRUE((at[-3] & 0xF8) == 0x48 && at[-2] == 0xC1 && (at[-1] & 0xF8) == 0xE8)
+      << c.name << " " << member;
 }
 
 // and of a 32-bit register with a 32-bit immediate: 81 /4 id.

@@ -20,7 +20,9 @@ struct STarget {
   int left, right, top, bottom;  // right and bottom exclusive
 };
 
-inline int ceilLine(int32_t v) { return static_cast<int>((static_cast<int64_t>(v) + 0xFFFF) >> 16); }
+inline int ceilLine(int32_t v) {
+  return static_cast<int>((static_cast<int64_t>(v) + 0xFFFF) >> 16);
+}
 
 inline uint32_t lowBits(double d) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(d)); }
 inline uint32_t fixedUV(double t) { return lowBits(t + 1572864.0); }
@@ -40,10 +42,12 @@ inline int shade(int light, int channel) {
 
 inline int channelOf(uint32_t word, int shift) { return static_cast<int>((word >> shift) & 0xFF); }
 
-inline uint32_t perChannel(uint32_t a, uint32_t b, int (*combine)(int, int, const void*), const void* context) {
+inline uint32_t perChannel(uint32_t a, uint32_t b, int (*combine)(int, int, const void*),
+                           const void* context) {
   uint32_t out = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
-    out |= static_cast<uint32_t>(combine(channelOf(a, shift), channelOf(b, shift), context)) << shift;
+    out |= static_cast<uint32_t>(combine(channelOf(a, shift), channelOf(b, shift), context))
+           << shift;
   }
   return out;
 }
@@ -68,8 +72,9 @@ inline std::vector<SChainLine> chain(const SPolyParm& p, int top, int bottom, in
       int64_t dy = static_cast<int64_t>(b.y) - a.y;
       int32_t slope = count >= 2 ? static_cast<int32_t>(dx * 65536 / dy)
                                  : static_cast<int32_t>((dx * ((int64_t{1} << 30) / dy)) >> 14);
-      uint32_t x = static_cast<uint32_t>(a.x) +
-                   static_cast<uint32_t>(((static_cast<int64_t>(first) * 65536 - a.y) * slope) >> 16);
+      uint32_t x =
+          static_cast<uint32_t>(a.x) +
+          static_cast<uint32_t>(((static_cast<int64_t>(first) * 65536 - a.y) * slope) >> 16);
       for (int k = 0; k < count; ++k) {
         lines.push_back({first + k, static_cast<int32_t>(x)});
         x += static_cast<uint32_t>(slope);
@@ -87,7 +92,8 @@ struct SPlane {
 
 // Draws polygon p as the filler of the given poly type does into the target.
 inline void fill(int type, const SPolyParm& p, const STarget& target) {
-  bool shaded = type & 1, gouraud = type & 2, textured = type & 4, blended = type & 8, words = type & 16;
+  bool shaded = type & 1, gouraud = type & 2, textured = type & 4, blended = type & 8,
+       words = type & 16;
   if (!shaded && !textured) return;
   if (gouraud && !shaded) return;
   if (!words && !textured) return;
@@ -182,7 +188,9 @@ inline void fill(int type, const SPolyParm& p, const STarget& target) {
         uint32_t light = flat;
         if (gouraud) {
           light = 0;
-          for (int c = 0; c < 3; ++c) light |= static_cast<uint32_t>((colorStart[c] + i * colorStep[c]) >> 16) << (16 - 8 * c);
+          for (int c = 0; c < 3; ++c)
+            light |= static_cast<uint32_t>((colorStart[c] + i * colorStep[c]) >> 16)
+                     << (16 - 8 * c);
         }
         uint32_t source = light;
         if (textured) {
@@ -194,15 +202,17 @@ inline void fill(int type, const SPolyParm& p, const STarget& target) {
                                  : p.colorTable[static_cast<const uint8_t*>(p.texels)[index]];
           source = texel & 0xFFFFFF;
           if (shaded) {
-            source = perChannel(light, texel, [](int l, int t, const void*) { return shade(l, t); }, nullptr);
+            source = perChannel(
+                light, texel, [](int l, int t, const void*) { return shade(l, t); }, nullptr);
           }
         }
         if (blended) {
-          source = perChannel(pixel, source,
-                              [](int frame, int s, const void* table) {
-                                return static_cast<int>(static_cast<const uint8_t*>(table)[frame * 256 + s]);
-                              },
-                              p.blendTable);
+          source = perChannel(
+              pixel, source,
+              [](int frame, int s, const void* table) {
+                return static_cast<int>(static_cast<const uint8_t*>(table)[frame * 256 + s]);
+              },
+              p.blendTable);
         }
         pixel = source;
       }

@@ -64,7 +64,8 @@ TEST(Camera, AnyDirectionGivesAnOrthonormalViewThatTakesTheDirectionToZ) {
     const auto& m = camera.matrix.m;
     for (int a = 0; a < 3; ++a)
       for (int b = 0; b < 3; ++b) {
-        double dot = double(m[a][0]) * m[b][0] + double(m[a][1]) * m[b][1] + double(m[a][2]) * m[b][2];
+        double dot =
+            double(m[a][0]) * m[b][0] + double(m[a][1]) * m[b][1] + double(m[a][2]) * m[b][2];
         ASSERT_NEAR(dot, a == b ? 1 : 0, 1e-5) << i;
       }
     mthVector eye = view(camera, target);
@@ -136,8 +137,8 @@ TEST(Camera, FieldsOfViewOutsideTheOpenRangeStayFinite) {
   for (double fov : {0.0, -5.0, 180.0, 200.0, 360.0, nan}) {
     dvkCamera camera = makeCamera({0, 0, 0}, {0, 0, 1}, 0, fov);
     prepare(camera);
-    for (double value : {camera.tanHalfFov, camera.scaleX, camera.scaleY, camera.invScaleX,
-                         camera.invScaleY})
+    for (double value :
+         {camera.tanHalfFov, camera.scaleX, camera.scaleY, camera.invScaleX, camera.invScaleY})
       EXPECT_TRUE(std::isfinite(value) && value > 0) << fov;
     for (int i = 0; i < camera.frustum.planeCount; ++i)
       for (float n : camera.frustum.planes[i].normal) EXPECT_TRUE(std::isfinite(n)) << fov;
@@ -252,8 +253,7 @@ TEST(Frustum, UnderOneScaleTheNormalsAreTheUnitRowsToTheBit) {
     rows.normalizeRows();
     for (int i = 0; i < view.planeCount; ++i) {
       const mthPlane& plane = view.planes[i];
-      mthVector normal =
-          rows.rotate(mthVector(plane.normal[0], plane.normal[1], plane.normal[2]));
+      mthVector normal = rows.rotate(mthVector(plane.normal[0], plane.normal[1], plane.normal[2]));
       mthVector point =
           toObject.transform(mthVector(plane.point[0], plane.point[1], plane.point[2]));
       const mthPlane expected(normal, point);

@@ -113,7 +113,8 @@ class DrawFace : public testing::Test {
   }
 
   dvkMaterial* addMaterial(int shading, int mapping, bool transparent = false) {
-    materials.push_back(std::make_unique<dvkMaterial>("material", shading, mapping, transparent ? 2u : 0u));
+    materials.push_back(
+        std::make_unique<dvkMaterial>("material", shading, mapping, transparent ? 2u : 0u));
     dvkMaterial* material = materials.back().get();
     if (transparent) material->shadingData.buildBlendTable(0.5);
     material->shadingData.diffuse = dvkColorRec(200, 100, 50);
@@ -130,15 +131,16 @@ class DrawFace : public testing::Test {
     if (bitsPerPixel == 32) {
       auto* texels = static_cast<uint32_t*>(pixels);
       const int columnMask = (1 << log2Width) - 1;
-      for (int i = 0; i < count; ++i) texels[i] = static_cast<uint32_t>((i >> log2Width) << 8 | (i & columnMask));
+      for (int i = 0; i < count; ++i)
+        texels[i] = static_cast<uint32_t>((i >> log2Width) << 8 | (i & columnMask));
     } else {
       auto* indices = static_cast<uint8_t*>(pixels);
       for (int i = 0; i < count; ++i) indices[i] = static_cast<uint8_t>(i);
       palette = static_cast<unsigned char*>(std::malloc(1024));
       for (int i = 0; i < 1024; ++i) palette[i] = static_cast<unsigned char>(i / 4);
     }
-    textures.push_back(std::make_unique<dvkTexture>("texture", pixels, palette, log2Width, log2Height,
-                                                    bitsPerPixel, levels));
+    textures.push_back(std::make_unique<dvkTexture>("texture", pixels, palette, log2Width,
+                                                    log2Height, bitsPerPixel, levels));
     return textures.back().get();
   }
 
@@ -229,7 +231,8 @@ TEST_F(DrawFace, PolyTypeFollowsMaterialLightingAndTexture) {
     dvkMaterial* material = addMaterial(c.shading, c.mapping, c.transparent);
     dvkTexture* texture = nullptr;
     if (c.texture == Tex::texels8) texture = addTexture(4, 4, 8);
-    if (c.texture == Tex::texels32 || c.texture == Tex::reflection32) texture = addTexture(4, 4, 32);
+    if (c.texture == Tex::texels32 || c.texture == Tex::reflection32)
+      texture = addTexture(4, 4, 32);
     if (c.texture == Tex::reflection32)
       material->maps.reflection = texture;
     else
@@ -282,9 +285,9 @@ TEST_F(DrawFace, TexturedCornerColoursAreShadeTableRows) {
   }
   draw(t);
   ASSERT_EQ(polyType, 21);
-  EXPECT_EQ(polyParm.rOverZ.a, 191.0);              // 1.125 * 191 = 214.875, held at 191
-  EXPECT_EQ(polyParm.gOverZ.a, 223.0);              // then 0.5 * 1.0 * 64 more
-  EXPECT_EQ(polyParm.bOverZ.a, 255.0);              // 47.75 + 256, held at 255
+  EXPECT_EQ(polyParm.rOverZ.a, 191.0);  // 1.125 * 191 = 214.875, held at 191
+  EXPECT_EQ(polyParm.gOverZ.a, 223.0);  // then 0.5 * 1.0 * 64 more
+  EXPECT_EQ(polyParm.bOverZ.a, 255.0);  // 47.75 + 256, held at 255
 }
 
 TEST_F(DrawFace, UntexturedCornerColoursMixTheMaterialsColours) {
@@ -342,12 +345,15 @@ TEST_F(DrawFace, AttributePlanesPassThroughTheCornerValues) {
       ASSERT_EQ(polyType, 23);
       for (int k = 0; k < 3; ++k) {
         const dvkVertex& v = t.vertices[k];
-        EXPECT_NEAR(attributeAt(polyParm.uOverZ, v.screenX, v.screenY), v.u, 1e-4) << "corner " << k;
-        EXPECT_NEAR(attributeAt(polyParm.vOverZ, v.screenX, v.screenY), v.v, 1e-4) << "corner " << k;
+        EXPECT_NEAR(attributeAt(polyParm.uOverZ, v.screenX, v.screenY), v.u, 1e-4)
+            << "corner " << k;
+        EXPECT_NEAR(attributeAt(polyParm.vOverZ, v.screenX, v.screenY), v.v, 1e-4)
+            << "corner " << k;
         // Textured colours are shade rows: 191 times the light.
         const SScreenPlane* colours[3] = {&polyParm.rOverZ, &polyParm.gOverZ, &polyParm.bOverZ};
         for (int ch = 0; ch < 3; ++ch)
-          EXPECT_NEAR(attributeAt(*colours[ch], v.screenX, v.screenY), light[k][ch] * 191, 1e-2) << k << ch;
+          EXPECT_NEAR(attributeAt(*colours[ch], v.screenX, v.screenY), light[k][ch] * 191, 1e-2)
+              << k << ch;
       }
       // A mirrored face reaches the filler as corners 2, 1, 0.
       const dvkVertex& first = t.vertices[mirrored ? 2 : 0];
@@ -382,8 +388,7 @@ TEST(FixWrap, RaisesTheLowCornersOfAFaceAcrossTheEdge) {
     double out[3];
   };
   const SCase cases[] = {
-      {{0.1, 0.95, 0.2}, {1.1, 0.95, 1.2}},
-      {{0.1, 0.85, 0.5}, {0.1, 0.85, 0.5}},  // spread 0.75
+      {{0.1, 0.95, 0.2}, {1.1, 0.95, 1.2}}, {{0.1, 0.85, 0.5}, {0.1, 0.85, 0.5}},  // spread 0.75
       {{0.1, 0.5, 0.95}, {1.1, 0.5, 0.95}},  // 0.5 is not below 0.5
       {{-0.7, 0.5, 1.6}, {2.3, 0.5, 1.6}},   // spread 2.3 rounds up to 3
       {{0.0, 0.8, 0.4}, {0.0, 0.8, 0.4}},    // a spread of exactly 0.8 is not greater
@@ -391,7 +396,8 @@ TEST(FixWrap, RaisesTheLowCornersOfAFaceAcrossTheEdge) {
   for (const SCase& c : cases) {
     double t[3] = {c.in[0], c.in[1], c.in[2]};
     fixWrap(t);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(t[i], c.out[i]) << c.in[0] << " " << c.in[1] << " " << c.in[2];
+    for (int i = 0; i < 3; ++i)
+      EXPECT_DOUBLE_EQ(t[i], c.out[i]) << c.in[0] << " " << c.in[1] << " " << c.in[2];
   }
 }
 
@@ -403,7 +409,8 @@ TEST_F(DrawFace, TextureCoordinatesWrapOnlyAlongTheFlaggedAxes) {
   t.face.mapFlags = dvkFace::wrapU;
   draw(t);
   for (const dvkVertex& v : t.vertices) {
-    EXPECT_NEAR(attributeAt(polyParm.uOverZ, v.screenX, v.screenY), v.u < 0.5 ? v.u + 1.0 : v.u, 1e-4);
+    EXPECT_NEAR(attributeAt(polyParm.uOverZ, v.screenX, v.screenY), v.u < 0.5 ? v.u + 1.0 : v.u,
+                1e-4);
     EXPECT_NEAR(attributeAt(polyParm.vOverZ, v.screenX, v.screenY), v.v, 1e-4);
   }
 }
@@ -537,9 +544,11 @@ TEST_F(DrawFace, TexturedQuadFacingTheEyeMapsTexelsOneToOne) {
   const float z = static_cast<float>(camera.scaleX);
   const double left = 100.5, top = 50.5;
   auto at = [&](double screenX, double screenY) {
-    return mthVector((screenX - camera.centreX) * z / camera.scaleX, (camera.centreY - screenY) * z / camera.scaleY, z);
+    return mthVector((screenX - camera.centreX) * z / camera.scaleX,
+                     (camera.centreY - screenY) * z / camera.scaleY, z);
   };
-  const mthVector tl = at(left, top), tr = at(left + 32, top), br = at(left + 32, top + 32), bl = at(left, top + 32);
+  const mthVector tl = at(left, top), tr = at(left + 32, top), br = at(left + 32, top + 32),
+                  bl = at(left, top + 32);
   STestFace& upper = addFace(tl, bl, tr, material);
   STestFace& lower = addFace(tr, bl, br, material);
   for (STestFace* t : {&upper, &lower}) {

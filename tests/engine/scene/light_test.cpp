@@ -84,7 +84,8 @@ TEST(SpotLight, LightsExactlyLikeAnOmniLightWhateverItsCone) {
   double sums[2][3];
   for (int kind = 0; kind < 2; ++kind) {
     std::unique_ptr<dvkMesh> mesh(meshkit::makeMesh());
-    dvkFace* face = meshkit::addTriangle(mesh.get(), {-1, -1, 10}, {2, -1, 10}, {-1, 2, 10}, &material);
+    dvkFace* face =
+        meshkit::addTriangle(mesh.get(), {-1, -1, 10}, {2, -1, 10}, {-1, 2, 10}, &material);
     mesh->bounds.fit(&mesh->vertices);
     meshkit::Lights lights(camera.get());
     if (kind == 0)
@@ -92,7 +93,8 @@ TEST(SpotLight, LightsExactlyLikeAnOmniLightWhateverItsCone) {
     else
       lights.add(new dvkSpotLight("spot", &position, &awayTarget, &colour, 1.5, true, 5, 40, 1, 2));
     ASSERT_TRUE(meshkit::runFrame(mesh.get(), camera.get(), &lights.inView));
-    for (int i = 0; i < 3; ++i) sums[kind][i] = face->corners[i]->diffuse[1] + face->corners[i]->specular[1];
+    for (int i = 0; i < 3; ++i)
+      sums[kind][i] = face->corners[i]->diffuse[1] + face->corners[i]->specular[1];
   }
   for (int i = 0; i < 3; ++i) {
     EXPECT_GT(sums[0][i], 0);

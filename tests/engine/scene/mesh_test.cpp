@@ -50,8 +50,8 @@ TEST(ElementLists, OutcodesAllowATenThousandthBehindAPlane) {
     int outcode;
   };
   const Case cases[] = {
-      {{0, 0, 5}, 0},           {{-0.00009f, 0, 5}, 0}, {{-0.00011f, 0, 5}, 1},
-      {{0, 0.00011f, 5}, 2},    {{-1, 1, 5}, 3},        {{1, -1, 5}, 0},
+      {{0, 0, 5}, 0},        {{-0.00009f, 0, 5}, 0}, {{-0.00011f, 0, 5}, 1},
+      {{0, 0.00011f, 5}, 2}, {{-1, 1, 5}, 3},        {{1, -1, 5}, 0},
   };
   dvkVertexList vertices;
   for (const Case& c : cases) vertices.add(new dvkVertex(c.position));
@@ -61,7 +61,8 @@ TEST(ElementLists, OutcodesAllowATenThousandthBehindAPlane) {
 
   dvkFrustum view(60, 0.75);
   dvkVertexList near;
-  for (float z : {0.1f, 0.1f - 0.00005f, 0.1f - 0.0002f}) near.add(new dvkVertex(mthVector(0, 0, z)));
+  for (float z : {0.1f, 0.1f - 0.00005f, 0.1f - 0.0002f})
+    near.add(new dvkVertex(mthVector(0, 0, z)));
   near.classify(view);
   EXPECT_EQ(near.items[0]->outcode, 0);
   EXPECT_EQ(near.items[1]->outcode, 0);
@@ -73,8 +74,8 @@ TEST(ElementLists, OnlyAPlaneCommonToAllThreeVerticesCullsAFace) {
     int codes[3];
     bool culled;
   };
-  const Case cases[] = {{{1, 1, 3}, true}, {{1, 2, 4}, false}, {{0, 0, 0}, false},
-                        {{5, 6, 12}, true}};
+  const Case cases[] = {
+      {{1, 1, 3}, true}, {{1, 2, 4}, false}, {{0, 0, 0}, false}, {{5, 6, 12}, true}};
   dvkVertex vertices[3];
   dvkNormal normal;
   dvkNode node(&normal);
@@ -84,7 +85,8 @@ TEST(ElementLists, OnlyAPlaneCommonToAllThreeVerticesCullsAFace) {
   for (const Case& c : cases) {
     for (int i = 0; i < 3; ++i) vertices[i].outcode = c.codes[i];
     faces.cullOutside();
-    EXPECT_EQ((face->flags & dvkFace::culled) != 0, c.culled) << c.codes[0] << c.codes[1] << c.codes[2];
+    EXPECT_EQ((face->flags & dvkFace::culled) != 0, c.culled)
+        << c.codes[0] << c.codes[1] << c.codes[2];
   }
 }
 
@@ -378,14 +380,22 @@ TEST_F(MeshFrame, AMeshScaledUnevenlyStaysInView) {
     mthQuaternion rotation;
     mthVector position;
   } cases[] = {
-      {"a unit cube stretched along the view axis", {0.5f, 0.5f, 0.5f}, {1, 1, 10},
-       turn(0, 1, 0, 0), {0, 0, 20}},
-      {"a unit cube stretched, tilted 30 degrees", {0.5f, 0.5f, 0.5f}, {1, 1, 10},
-       turn(30, 1, 0, 0), {0, 0, 20}},
-      {"a unit cube stretched, turned 45 degrees", {0.5f, 0.5f, 0.5f}, {1, 1, 10},
-       turn(45, 0, 1, 0), {0, 0, 20}},
-      {"a wheel near the top edge", {5, 0.1f, 5}, {0.1f, 1.5f, 0.1f}, turn(90, 1, 0, 0),
-       {0, 3, 8}},
+      {"a unit cube stretched along the view axis",
+       {0.5f, 0.5f, 0.5f},
+       {1, 1, 10},
+       turn(0, 1, 0, 0),
+       {0, 0, 20}},
+      {"a unit cube stretched, tilted 30 degrees",
+       {0.5f, 0.5f, 0.5f},
+       {1, 1, 10},
+       turn(30, 1, 0, 0),
+       {0, 0, 20}},
+      {"a unit cube stretched, turned 45 degrees",
+       {0.5f, 0.5f, 0.5f},
+       {1, 1, 10},
+       turn(45, 0, 1, 0),
+       {0, 0, 20}},
+      {"a wheel near the top edge", {5, 0.1f, 5}, {0.1f, 1.5f, 0.1f}, turn(90, 1, 0, 0), {0, 3, 8}},
   };
   for (const Case& c : cases) {
     mesh.reset(meshkit::makeMesh());
@@ -459,7 +469,8 @@ TEST_F(MeshFrame, NormalsStayAcrossTheirFacesUnderAnyScale) {
       }
       if (c.flat) continue;
       mthVector centre = (face->vertices[0]->position + face->vertices[1]->position +
-                          face->vertices[2]->position) * (1.0 / 3);
+                          face->vertices[2]->position) *
+                         (1.0 / 3);
       mthVector off = mesh->cameraMatrix.transform(centre + normal->normal) -
                       mesh->cameraMatrix.transform(centre);
       EXPECT_GT(mthVector::dot(n, off), 0.01 * off.length()) << c.what << " face " << f;
@@ -487,8 +498,8 @@ TEST_F(MeshFrame, ASlantedFaceUnderUnevenScaleIsCulledAndLitAsItLies) {
   EXPECT_NEAR(n.x, truth.x, 1e-6);
   EXPECT_NEAR(n.y, truth.y, 1e-6);
   EXPECT_NEAR(n.z, truth.z, 1e-6);
-  mthVector toLight = -(mthVector(-1, -3, 20) + mthVector(1, -3, 20) + mthVector(0, -2.5, 25)) *
-                      (1.0 / 3);
+  mthVector toLight =
+      -(mthVector(-1, -3, 20) + mthVector(1, -3, 20) + mthVector(0, -2.5, 25)) * (1.0 / 3);
   double cosine = mthVector::dot(truth, toLight) / toLight.length();
   EXPECT_NEAR(below->faceNode.diffuse[0], 100 * cosine, 1e-3);  // about 22.8, not 79
 }
@@ -564,10 +575,14 @@ TEST(Bounds, FitEnclosesTheVerticesAndAlwaysEnds) {
 
   // Positions of a damaged file, near 1e30 beside ones near 100: each cycle still shrinks the
   // radius a little, for millions of cycles. The search gives up with the sphere it has.
-  const float far[9][3] = {{-24.2999992f, 25.1596794f, 17.8125362f},   {-76.5999985f, 44.2809868f, 79.4316025f},
-                           {75.6999969f, 1.10154259f, -73.2201996f},   {1.00000002e30f, 116.656464f, -9.89019569e29f},
-                           {-41.4000015f, 4.14580993e28f, -1.01841715e29f}, {47.2999992f, 95.4017258f, -26.0116348f},
-                           {60.2000008f, -17.1852131f, -61.3809509f},  {3.5999999f, 102.250191f, 7.81357002f},
+  const float far[9][3] = {{-24.2999992f, 25.1596794f, 17.8125362f},
+                           {-76.5999985f, 44.2809868f, 79.4316025f},
+                           {75.6999969f, 1.10154259f, -73.2201996f},
+                           {1.00000002e30f, 116.656464f, -9.89019569e29f},
+                           {-41.4000015f, 4.14580993e28f, -1.01841715e29f},
+                           {47.2999992f, 95.4017258f, -26.0116348f},
+                           {60.2000008f, -17.1852131f, -61.3809509f},
+                           {3.5999999f, 102.250191f, 7.81357002f},
                            {-36.7000008f, 89.3500824f, 39.4010925f}};
   dvkVertexList damaged;
   for (const auto& p : far) damaged.add(new dvkVertex(mthVector(p[0], p[1], p[2])));
@@ -582,7 +597,8 @@ TEST(Bounds, FitEnclosesTheVerticesAndAlwaysEnds) {
   std::uniform_real_distribution<float> coordinate(-100, 100);
   dvkVertexList cloud;
   for (int i = 0; i < 500; ++i)
-    cloud.add(new dvkVertex(mthVector(coordinate(random), coordinate(random) * 0.2, coordinate(random))));
+    cloud.add(
+        new dvkVertex(mthVector(coordinate(random), coordinate(random) * 0.2, coordinate(random))));
   bounds.fit(&cloud);
   for (uint32_t i = 0; i < cloud.count; ++i)
     ASSERT_LE((cloud.items[i]->position - bounds.centre).length(), bounds.radius + 1e-3) << i;

@@ -64,8 +64,7 @@ inline dvkFace* addTriangle(dvkMesh* mesh, const mthVector& a, const mthVector& 
 }
 
 // A camera on the 320 x 240 target looking from `position` at `target`, updated.
-inline dvkCamera* makeCamera(const mthVector& position, const mthVector& target,
-                             double fov = 60) {
+inline dvkCamera* makeCamera(const mthVector& position, const mthVector& target, double fov = 60) {
   auto* camera = new dvkCamera("camera", position.x, position.y, position.z, target.x, target.y,
                                target.z, 0, fov);
   camera->setViewport(320, 240, 0.75);

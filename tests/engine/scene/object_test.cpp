@@ -133,11 +133,10 @@ TEST(Links, OnlyKindsTheChildsClassCanFollowAreMade) {
     bool made;
   };
   const Case cases[] = {
-      {&mesh, chldFull, true},         {&camera, chldFull, false},
-      {&omni, chldFull, false},        {&spot, chldFull, false},
-      {&camera, chldPosition, true},   {&omni, chldPosition, true},
-      {&camera, chldTarget, true},     {&spot, chldTarget, true},
-      {&omni, chldTarget, false},      {&mesh, chldTarget, false},
+      {&mesh, chldFull, true},     {&camera, chldFull, false},    {&omni, chldFull, false},
+      {&spot, chldFull, false},    {&camera, chldPosition, true}, {&omni, chldPosition, true},
+      {&camera, chldTarget, true}, {&spot, chldTarget, true},     {&omni, chldTarget, false},
+      {&mesh, chldTarget, false},
   };
   for (const Case& c : cases) {
     uint32_t before = parent.children.count;

@@ -14,12 +14,17 @@ namespace {
 
 // The program in `workDir` with no display and no sound, and `input` on standard input; a run
 // that has not ended after five minutes is killed (status 124).
-ProgramRun runProgram(const TempDir& workDir, const std::vector<std::string>& settings, const std::string& input = "") {
-  return runProgramIn(workDir, "timeout -k 10 300 env -u DISPLAY -u WAYLAND_DISPLAY VDEMO_CLOCK=virtual VDEMO_SOUND=none",
-                      settings, PROGRAM, input);
+ProgramRun runProgram(const TempDir& workDir, const std::vector<std::string>& settings,
+                      const std::string& input = "") {
+  return runProgramIn(
+      workDir,
+      "timeout -k 10 300 env -u DISPLAY -u WAYLAND_DISPLAY VDEMO_CLOCK=virtual VDEMO_SOUND=none",
+      settings, PROGRAM, input);
 }
 
-void linkData(const TempDir& workDir) { std::filesystem::create_directory_symlink(DATA_DIR, workDir.path() / "data"); }
+void linkData(const TempDir& workDir) {
+  std::filesystem::create_directory_symlink(DATA_DIR, workDir.path() / "data");
+}
 
 // Escape down in the tunnel from frame 5, through its fade-out: the show ends near frame 17.
 const std::string QUICK_SHOW = "VDEMO_KEYS=enter@0-0 1@0-1 escape@5f-40f";
@@ -31,7 +36,10 @@ TEST(Program, WithoutAUsableVideoModeItEndsAfterLoadingWithTheReason) {
     ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW, card});
     EXPECT_EQ(run.status, 255) << card << "\n" << run.err;
     EXPECT_NE(run.out.find("\nRunning..\n"), std::string::npos) << card;
-    EXPECT_EQ(run.err, "no 320 x 240 video mode with a linear frame buffer at 32, 24, 16 or 15 bits code 1\n") << card;
+    EXPECT_EQ(
+        run.err,
+        "no 320 x 240 video mode with a linear frame buffer at 32, 24, 16 or 15 bits code 1\n")
+        << card;
   }
 }
 
@@ -59,13 +67,17 @@ TEST(Program, ACaptureThatCannotBeWrittenIsToldWithItsReasonAndFailsTheRun) {
   TempDir work;
   linkData(work);
   std::string missing = work.file("missing");
-  ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW, "VDEMO_CAPTURE=3,9", "VDEMO_CAPTURE_DIR=" + missing});
+  ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW, "VDEMO_CAPTURE=3,9",
+                                     "VDEMO_CAPTURE_DIR=" + missing});
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_EQ(run.err, "vdemo: cannot write capture " + missing + "/frame000003.png: No such file or directory\n" +
-                         "vdemo: cannot write capture " + missing + "/frame000009.png: No such file or directory\n");
+  EXPECT_EQ(run.err, "vdemo: cannot write capture " + missing +
+                         "/frame000003.png: No such file or directory\n" +
+                         "vdemo: cannot write capture " + missing +
+                         "/frame000009.png: No such file or directory\n");
 
   // A capture list too large to be a list of frames is ignored, and the run goes on.
-  run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW, "VDEMO_CAPTURE=99999999999999999999"});
+  run = runProgram(work,
+                   {"VDEMO_DISPLAY=headless", QUICK_SHOW, "VDEMO_CAPTURE=99999999999999999999"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "vdemo: ignoring VDEMO_CAPTURE=\"99999999999999999999\"\n");
 }
@@ -76,7 +88,8 @@ TEST(Program, WithoutADisplayItSaysOnceThatTheShowRunsWithoutAPicture) {
   ProgramRun run = runProgram(work, {QUICK_SHOW});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
-            "vdemo: no display found: the show runs to its end without a picture (a few minutes); Escape ends it sooner\n");
+            "vdemo: no display found: the show runs to its end without a picture (a few minutes); "
+            "Escape ends it sooner\n");
 }
 
 TEST(Program, KeysComeFromAPipe) {

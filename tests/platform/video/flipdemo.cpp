@@ -43,7 +43,8 @@ int main() {
       screen->showPage(page);
       // Under the virtual clock showing a page is the refresh; under the real one, wait for it.
       if (pc::clockMode() == pc::ClockMode::real)
-        std::this_thread::sleep_for(std::chrono::duration<double>(1000.0 / pc::monitorRefreshMilliHertz()));
+        std::this_thread::sleep_for(
+            std::chrono::duration<double>(1000.0 / pc::monitorRefreshMilliHertz()));
     }
   }
   screen->close();

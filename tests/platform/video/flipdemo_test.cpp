@@ -21,8 +21,9 @@ std::string capture(const TempDir& directory, long frame) {
 // exists (the captures are then the window's contents, scaled up), headless otherwise.
 TEST(FlipDemo, ShowsEveryPageInTurnAndEndsInTextMode) {
   TempDir directory;
-  std::string command = "VDEMO_CLOCK=virtual VDEMO_CAPTURE=1-300 VDEMO_CAPTURE_DIR='" + directory.path().string() +
-                        "' '" FLIPDEMO_PROGRAM "' > '" + directory.file("out.txt") + "'";
+  std::string command = "VDEMO_CLOCK=virtual VDEMO_CAPTURE=1-300 VDEMO_CAPTURE_DIR='" +
+                        directory.path().string() + "' '" FLIPDEMO_PROGRAM "' > '" +
+                        directory.file("out.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream out(directory.file("out.txt"));
   std::stringstream text;
@@ -30,7 +31,9 @@ TEST(FlipDemo, ShowsEveryPageInTurnAndEndsInTextMode) {
   EXPECT_NE(text.str().find("32 to 32 open\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("flipdemo: back in text mode\n"), std::string::npos);
   int pages = 0;
-  ASSERT_EQ(std::sscanf(text.str().c_str() + text.str().find("flipdemo: "), "flipdemo: %d pages", &pages), 1);
+  ASSERT_EQ(
+      std::sscanf(text.str().c_str() + text.str().find("flipdemo: "), "flipdemo: %d pages", &pages),
+      1);
   // The default card: 4 MB in pages of 320 x 240 x 4 bytes rounded up to 64 KB.
   EXPECT_EQ(pages, 12);
 
@@ -39,7 +42,8 @@ TEST(FlipDemo, ShowsEveryPageInTurnAndEndsInTextMode) {
   ASSERT_TRUE(readPng(capture(directory, 1), &picture));
   EXPECT_EQ(picture.at(picture.width / 2, picture.height / 2), 0u);
   for (int page = 0; page < pages; ++page) {
-    for (long frame = 2 + page * FLIP_HOLD; frame < 2 + (page + 1) * FLIP_HOLD; frame += FLIP_HOLD / 2) {
+    for (long frame = 2 + page * FLIP_HOLD; frame < 2 + (page + 1) * FLIP_HOLD;
+         frame += FLIP_HOLD / 2) {
       SCOPED_TRACE(frame);
       ASSERT_TRUE(readPng(capture(directory, frame), &picture));
       EXPECT_EQ(picture.at(picture.width / 2, picture.height / 4), flipTop(page));

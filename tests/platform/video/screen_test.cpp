@@ -19,7 +19,9 @@ namespace {
 
 class Screen : public ::testing::Test {
  protected:
-  void SetUp() override { pc::monitorConfigure({pc::MonitorBackend::headless, {}, directory_.path().string()}); }
+  void SetUp() override {
+    pc::monitorConfigure({pc::MonitorBackend::headless, {}, directory_.path().string()});
+  }
   TempDir directory_;
 };
 
@@ -51,7 +53,8 @@ TEST_F(Screen, EachSetModeGetsAFreshConverterAndCloseReleasesBoth) {
 }
 
 TEST_F(Screen, WithoutAFittingModeSetModeFailsAndPresentingDrawsNothing) {
-  ASSERT_TRUE(pc::vbeInstallCard({4u << 20, {pc::vbeMode(0x111, 640, 480, 16)}, pc::VbePMInterface::ports}));
+  ASSERT_TRUE(pc::vbeInstallCard(
+      {4u << 20, {pc::vbeMode(0x111, 640, 480, 16)}, pc::VbePMInterface::ports}));
   CScreen screen;
   EXPECT_EQ(screen.setMode(320, 240, 32), 1);
   std::vector<std::uint32_t> frame(320 * 240, 0xFFFFFF);
@@ -71,7 +74,8 @@ TEST_F(Screen, AThirtyTwoBitFrameIsShownInWhicheverDepthTheCardHas) {
   const CardCase cases[] = {{32, 0xFF8040}, {24, 0xFF8040}, {16, 0xFF8242}, {15, 0xFF8442}};
   for (const CardCase& each : cases) {
     SCOPED_TRACE(each.bits);
-    ASSERT_TRUE(pc::vbeInstallCard({4u << 20, {pc::vbeMode(0x160, 320, 240, each.bits)}, pc::VbePMInterface::ports}));
+    ASSERT_TRUE(pc::vbeInstallCard(
+        {4u << 20, {pc::vbeMode(0x160, 320, 240, each.bits)}, pc::VbePMInterface::ports}));
     CScreen screen;
     ASSERT_EQ(screen.setMode(320, 240, 32), 0);
     std::vector<std::uint32_t> frame(320 * 240, 0);

@@ -21,7 +21,8 @@ class VbeRoutines : public ::testing::Test {
   void install(pc::VbePMInterface pm = pc::VbePMInterface::ports, std::uint32_t memory = 4u << 20) {
     ASSERT_TRUE(pc::vbeInstallCard(
         {memory,
-         {pc::vbeMode(0x163, 320, 240, 32), pc::vbeMode(0x100, 640, 400, 8, false), pc::vbeMode(0x145, 1600, 1200, 32)},
+         {pc::vbeMode(0x163, 320, 240, 32), pc::vbeMode(0x100, 640, 400, 8, false),
+          pc::vbeMode(0x145, 1600, 1200, 32)},
          pm}));
   }
 };

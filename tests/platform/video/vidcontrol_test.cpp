@@ -65,7 +65,8 @@ TEST(ModeList, AppendsAtTheTailOfACircleAndDeletesEveryItem) {
 TEST_F(VideoControl, InitListsSupportedColourGraphicsModesWithALinearFrameBufferInOrder) {
   pc::VbeModeSpec textLike = pc::vbeMode(0x130, 320, 240, 32, false);
   install({pc::vbeMode(0x163, 320, 240, 32), pc::vbeMode(0x100, 640, 400, 8, false), textLike,
-           pc::vbeMode(0x145, 1600, 1200, 32), pc::vbeMode(0x200, 320, 240, 32), pc::vbeMode(0x120, 320, 200, 32)});
+           pc::vbeMode(0x145, 1600, 1200, 32), pc::vbeMode(0x200, 320, 240, 32),
+           pc::vbeMode(0x120, 320, 200, 32)});
   CVidControlVBE video;
   EXPECT_EQ(video.currentMode, nullptr);
   EXPECT_EQ(video.pageCount, 0);
@@ -94,7 +95,8 @@ TEST_F(VideoControl, InitPassesUpInstallCodesAboveFourAndListsNothing) {
 }
 
 TEST_F(VideoControl, SixteenBitsMeansFiveSixFiveAndFifteenMatchesOnlyFifteenBitModes) {
-  install({pc::vbeMode(0x150, 320, 240, 16), mode555(0x151, 320, 240), pc::vbeMode(0x152, 320, 240, 15)});
+  install({pc::vbeMode(0x150, 320, 240, 16), mode555(0x151, 320, 240),
+           pc::vbeMode(0x152, 320, 240, 15)});
   CVidControlVBE video;
   video.init();
   ASSERT_EQ(video.setMode(320, 240, 16), 0);
@@ -110,7 +112,8 @@ TEST_F(VideoControl, SixteenBitsMeansFiveSixFiveAndFifteenMatchesOnlyFifteenBitM
 }
 
 TEST_F(VideoControl, OfTwoMatchingModesTheHigherNumberIsSet) {
-  install({pc::vbeMode(0x160, 320, 240, 32), pc::vbeMode(0x170, 320, 240, 32), pc::vbeMode(0x171, 320, 200, 32)});
+  install({pc::vbeMode(0x160, 320, 240, 32), pc::vbeMode(0x170, 320, 240, 32),
+           pc::vbeMode(0x171, 320, 200, 32)});
   CVidControlVBE video;
   video.init();
   ASSERT_EQ(video.setMode(320, 240, 32), 0);
@@ -137,7 +140,8 @@ TEST_F(VideoControl, PagesAreLaidOutConsecutivelyFromTheFrameBuffer) {
   };
   for (const LayoutCase& each : cases) {
     SCOPED_TRACE(each.pageSize);
-    install({pc::vbeMode(0x161, 320, 240, 16), pc::vbeMode(0x162, 320, 240, 24), pc::vbeMode(0x163, 320, 240, 32)},
+    install({pc::vbeMode(0x161, 320, 240, 16), pc::vbeMode(0x162, 320, 240, 24),
+             pc::vbeMode(0x163, 320, 240, 32)},
             each.memory, each.pm);
     CVidControlVBE video;
     EXPECT_EQ(video.hasPMInterface, each.pm != pc::VbePMInterface::absent);
@@ -159,7 +163,8 @@ TEST_F(VideoControl, PagesAreLaidOutConsecutivelyFromTheFrameBuffer) {
 }
 
 TEST_F(VideoControl, ShowPageMovesTheDisplayStartByScanLinesOrThroughTheProtectedModeRoutine) {
-  for (pc::VbePMInterface pm : {pc::VbePMInterface::absent, pc::VbePMInterface::ports, pc::VbePMInterface::portsAndMemory}) {
+  for (pc::VbePMInterface pm : {pc::VbePMInterface::absent, pc::VbePMInterface::ports,
+                                pc::VbePMInterface::portsAndMemory}) {
     SCOPED_TRACE(static_cast<int>(pm));
     install({pc::vbeMode(0x163, 320, 240, 32)}, 4u << 20, pm);
     CVidControlVBE video;
@@ -233,7 +238,8 @@ TEST_F(VideoControl, CloseRemovesTheKitAndReturnsToTextMode) {
 void patternPixel(int bits, int x, int y, unsigned char* out, std::uint32_t* shown) {
   auto widen5 = [](unsigned v) { return v << 3 | v >> 2; };
   auto widen6 = [](unsigned v) { return v << 2 | v >> 4; };
-  unsigned r = static_cast<unsigned>(x) & 31, g = static_cast<unsigned>(y) & 63, b = static_cast<unsigned>(x + y) & 31;
+  unsigned r = static_cast<unsigned>(x) & 31, g = static_cast<unsigned>(y) & 63,
+           b = static_cast<unsigned>(x + y) & 31;
   if (bits == 16) {
     unsigned word = r << 11 | g << 5 | b;
     out[0] = static_cast<unsigned char>(word);
@@ -246,11 +252,12 @@ void patternPixel(int bits, int x, int y, unsigned char* out, std::uint32_t* sho
     out[1] = static_cast<unsigned char>(word >> 8);
     *shown = widen5(r) << 16 | widen5(g) << 8 | widen5(b);
   } else {
-    out[0] = static_cast<unsigned char>(x * 3);      // blue
-    out[1] = static_cast<unsigned char>(y);          // green
-    out[2] = static_cast<unsigned char>(255 - x);    // red
+    out[0] = static_cast<unsigned char>(x * 3);    // blue
+    out[1] = static_cast<unsigned char>(y);        // green
+    out[2] = static_cast<unsigned char>(255 - x);  // red
     if (bits == 32) out[3] = 0xAB;
-    *shown = static_cast<std::uint32_t>(out[2]) << 16 | static_cast<std::uint32_t>(out[1]) << 8 | out[0];
+    *shown =
+        static_cast<std::uint32_t>(out[2]) << 16 | static_cast<std::uint32_t>(out[1]) << 8 | out[0];
   }
 }
 
@@ -265,7 +272,8 @@ TEST_F(VideoControl, APatternInPageOneArrivesInTheModesFormat) {
     auto* page = static_cast<unsigned char*>(video.pages[1]);
     std::vector<std::uint32_t> expected(320 * 240);
     for (int y = 0; y < 240; ++y)
-      for (int x = 0; x < 320; ++x) patternPixel(bits, x, y, page + (y * 320 + x) * bytes, &expected[y * 320 + x]);
+      for (int x = 0; x < 320; ++x)
+        patternPixel(bits, x, y, page + (y * 320 + x) * bytes, &expected[y * 320 + x]);
     long frame = pc::monitorFrameCount() + 1;
     pc::monitorConfigure({pc::MonitorBackend::headless, {frame}, directory_.path().string()});
     ASSERT_EQ(video.showPage(1), video.hasPMInterface ? 1 : 0);
