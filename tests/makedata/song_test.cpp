@@ -1,4 +1,5 @@
-// The song read back: by openmpt123 (orders, duration, rendered sound) and by its own pattern data (sync commands).
+// The song read back: by openmpt123 (orders, duration, rendered sound) and by its own pattern data
+// (sync commands).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,21 +27,28 @@ struct SXmFile {
   int tempo = 0;
   std::vector<int> orders;
   std::vector<int> patternRows;
-  std::vector<SSync> syncs;  // effect W, in play order
+  std::vector<SSync> syncs;    // effect W, in play order
   bool timingChanges = false;  // speed, tempo, jump or break commands
 };
 
 bool parseXm(const CBytes& bytes, SXmFile& xm) {
   auto byteAt = [&](size_t at) { return at < bytes.size() ? bytes[at] : -1; };
-  auto word = [&](size_t at) { return at + 1 < bytes.size() ? bytes[at] | bytes[at + 1] << 8 : -1; };
-  auto dword = [&](size_t at) { return at + 3 < bytes.size() ? static_cast<long>(word(at)) | static_cast<long>(word(at + 2)) << 16 : -1L; };
-  if (bytes.size() < 336 || std::string(bytes.begin(), bytes.begin() + 17) != "Extended Module: " || bytes[37] != 0x1A ||
-      word(58) != 0x0104) {
+  auto word = [&](size_t at) {
+    return at + 1 < bytes.size() ? bytes[at] | bytes[at + 1] << 8 : -1;
+  };
+  auto dword = [&](size_t at) {
+    return at + 3 < bytes.size()
+               ? static_cast<long>(word(at)) | static_cast<long>(word(at + 2)) << 16
+               : -1L;
+  };
+  if (bytes.size() < 336 || std::string(bytes.begin(), bytes.begin() + 17) != "Extended Module: " ||
+      bytes[37] != 0x1A || word(58) != 0x0104) {
     return false;
   }
   int orderCount = word(64);
   int channels = word(68);
   int patternCount = word(70);
+  if (orderCount < 0 || channels < 0 || patternCount < 0) return false;
   xm.speed = word(76);
   xm.tempo = word(78);
   for (int i = 0; i < orderCount && i < 256; ++i) xm.orders.push_back(bytes[80 + i]);
@@ -100,8 +108,11 @@ class SongTest : public testing::Test {
   double openmptDuration(int* orders) {
     std::string info = commandOutput("openmpt123 --info '" + path_ + "' 2>&1");
     std::smatch match;
-    *orders = std::regex_search(info, match, std::regex("Orders\\.*: *([0-9]+)")) ? std::stoi(match[1]) : 0;
-    if (!std::regex_search(info, match, std::regex("Duration\\.*: *([0-9]+):([0-9.]+)"))) return 0.0;
+    *orders = std::regex_search(info, match, std::regex("Orders\\.*: *([0-9]+)"))
+                  ? std::stoi(match[1])
+                  : 0;
+    if (!std::regex_search(info, match, std::regex("Duration\\.*: *([0-9]+):([0-9.]+)")))
+      return 0.0;
     return std::stoi(match[1]) * 60.0 + std::stod(match[2]);
   }
 
@@ -116,18 +127,21 @@ TEST_F(SongTest, OpenmptReportsTheOrdersAndAShowLength) {
   EXPECT_GE(orders, kSongOrders);
   EXPECT_GE(duration, kShortest);
   EXPECT_LE(duration, kLongest);
-  // The show ends when the song reaches the last stage's order, so that point must lie in range too.
+  // The show ends when the song reaches the last stage's order, so that point must lie in range
+  // too.
   ASSERT_FALSE(xm_.timingChanges);
   double secondsPerRow = xm_.speed * 2.5 / xm_.tempo;
   double toEnd = 0.0;
-  for (int order = 0; order < kStageEnds.back(); ++order) toEnd += xm_.patternRows[xm_.orders[order]] * secondsPerRow;
+  for (int order = 0; order < kStageEnds.back(); ++order)
+    toEnd += xm_.patternRows[xm_.orders[order]] * secondsPerRow;
   EXPECT_GE(toEnd, kShortest);
   EXPECT_LE(toEnd, kLongest);
 }
 
 TEST_F(SongTest, RendersAudibleUnclippedSound) {
   int status = -1;
-  commandOutput("openmpt123 --render --no-float --samplerate 22050 --force -q '" + path_ + "' 2>&1", &status);
+  commandOutput("openmpt123 --render --no-float --samplerate 22050 --force -q '" + path_ + "' 2>&1",
+                &status);
   ASSERT_EQ(status, 0);
   CBytes wav = readFile(path_ + ".wav");
   ASSERT_GT(wav.size(), 44u);
@@ -139,7 +153,8 @@ TEST_F(SongTest, RendersAudibleUnclippedSound) {
   size_t dataSize = 0;
   for (size_t at = 12; at + 8 <= wav.size();) {
     std::string id(wav.begin() + static_cast<long>(at), wav.begin() + static_cast<long>(at) + 4);
-    size_t size = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<size_t>(wav[at + 7]) << 24;
+    size_t size =
+        wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<size_t>(wav[at + 7]) << 24;
     if (id == "fmt " && at + 16 <= wav.size()) {
       channels = wav[at + 10] | wav[at + 11] << 8;
       rate = wav[at + 12] | wav[at + 13] << 8 | wav[at + 14] << 16;
@@ -167,14 +182,16 @@ TEST_F(SongTest, RendersAudibleUnclippedSound) {
       energy += static_cast<double>(samples[i]) * samples[i];
       peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     }
-    EXPECT_GT(std::sqrt(energy / window), 300.0) << "quiet from " << start / channels / rate << " s";
+    EXPECT_GT(std::sqrt(energy / window), 300.0)
+        << "quiet from " << start / channels / rate << " s";
   }
   EXPECT_LT(peak, 32767) << "the mix clips";
 }
 
 TEST_F(SongTest, SyncCommandsAreThePlan) {
   std::vector<SSync> planned;
-  for (const SSyncCommand& command : syncPlan()) planned.push_back({command.order, command.row, command.value});
+  for (const SSyncCommand& command : syncPlan())
+    planned.push_back({command.order, command.row, command.value});
   EXPECT_EQ(xm_.syncs, planned);
 }
 
@@ -186,8 +203,11 @@ TEST_F(SongTest, SyncValuesFitTheStageTheyFallIn) {
   size_t next = 0;
   for (int order = 0; order < kStageEnds.back(); ++order) {
     for (int row = 0; row < xm_.patternRows[xm_.orders[order]]; ++row) {
-      while (next < xm_.syncs.size() && xm_.syncs[next].order == order && xm_.syncs[next].row == row) value = xm_.syncs[next++].value;
-      SCOPED_TRACE("order " + std::to_string(order) + " row " + std::to_string(row) + " value " + std::to_string(value));
+      while (next < xm_.syncs.size() && xm_.syncs[next].order == order &&
+             xm_.syncs[next].row == row)
+        value = xm_.syncs[next++].value;
+      SCOPED_TRACE("order " + std::to_string(order) + " row " + std::to_string(row) + " value " +
+                   std::to_string(value));
       if (order < 12) {
         int group = (value >> 4) - 1;
         EXPECT_TRUE(value == 0 || (group >= 0 && group < 3 && (value & 0x0F) < groupLines[group]));

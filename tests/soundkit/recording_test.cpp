@@ -40,8 +40,9 @@ void startKit(const std::string& wav) {
   unsetenv("VDEMO_MIXRATE");
   setenv("VDEMO_SOUND_WAV", wav.c_str(), 1);
   seconds = 0;
-  soundkit::setHost({[] { return seconds; }, [] { return true; }, [] { return 70000u; },
-                     [](soundkit::RefreshHandler h, void* c) { refreshHandler = h, refreshContext = c; }});
+  soundkit::setHost(
+      {[] { return seconds; }, [] { return true; }, [] { return 70000u; },
+       [](soundkit::RefreshHandler h, void* c) { refreshHandler = h, refreshContext = c; }});
   static const kit::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
                                     SoundFileRead, SoundFileSeek,  SoundFileTell};
   kit::startup();
@@ -53,12 +54,15 @@ kit::Module* module = nullptr;
 kit::PlayHandle playSong() {
   MemoryStream file(writeXm(syncSong(4, {{0, 1}, {6, 2}})));
   module = kit::loadModule(reinterpret_cast<const char*>(&file));
-  if (module == nullptr || !kit::setTimerCallbacks(70000, 1, [] {}, nullptr, nullptr)) return 0;
+  if (module == nullptr || !kit::setTimerCallbacks(
+                               70000, 1, [] {}, nullptr, nullptr))
+    return 0;
   return kit::playModule(module, 1);
 }
 
 std::uint32_t littleEndian(const std::vector<unsigned char>& bytes, std::size_t at) {
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 // The header's two sizes agree with the file's length; returns the sound's size in bytes.
@@ -93,7 +97,8 @@ TEST(Recording, TwoRecordingsOfTheSameRunAreTheSame) {
   EXPECT_TRUE(recordings[0] == recordings[1]);
   int loud = 0;
   for (std::size_t i = 44; i + 1 < recordings[0].size(); i += 2)
-    loud += std::abs(static_cast<std::int16_t>(recordings[0][i] | recordings[0][i + 1] << 8)) > 1000;
+    loud +=
+        std::abs(static_cast<std::int16_t>(recordings[0][i] | recordings[0][i + 1] << 8)) > 1000;
   EXPECT_GT(loud, 10000);
 }
 
@@ -114,7 +119,8 @@ TEST(Recording, TheHeaderIsTrueWhenASignalEndsTheRun) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signal) << ", status " << status;
     EXPECT_EQ(WTERMSIG(status), signal);
-    EXPECT_NEAR(checkedDataBytes(temp.read("song.wav")), 2 * 44100 * 4, 4 * 4096) << strsignal(signal);
+    EXPECT_NEAR(checkedDataBytes(temp.read("song.wav")), 2 * 44100 * 4, 4 * 4096)
+        << strsignal(signal);
   }
 }
 
@@ -163,7 +169,9 @@ TEST(Recording, AFullDiskStopsTheRecordingAndFailsTheKit) {
     int polls = 0;
     while (kit::getPlayStatus(handle, &status) == 1 && ++polls < 1000) refresh();
     std::ofstream out(messages);
-    out << polls << "\n" << kit::getLastError() << "\n" << kit::getErrorMessage(kit::getLastError()) << "\n";
+    out << polls << "\n"
+        << kit::getLastError() << "\n"
+        << kit::getErrorMessage(kit::getLastError()) << "\n";
     out << kit::stopModule(handle) << kit::close() << kit::getLastError() << "\n";
     out.close();
     _exit(0);
@@ -182,13 +190,18 @@ TEST(Recording, AFullDiskStopsTheRecordingAndFailsTheKit) {
   EXPECT_GT(polls, 30);
   EXPECT_LT(polls, 50);
   EXPECT_EQ(error, kFileWrite);
-  EXPECT_EQ(message.rfind("Unable to write file \"" + path + "\" given by VDEMO_SOUND_WAV: File too large after ", 0), 0u)
+  EXPECT_EQ(message.rfind("Unable to write file \"" + path +
+                              "\" given by VDEMO_SOUND_WAV: File too large after ",
+                          0),
+            0u)
       << message;
   EXPECT_NE(message.find("the recording stops there"), std::string::npos) << message;
   EXPECT_EQ(afterwards, "00" + std::to_string(kFileWrite));
   std::uint32_t data = checkedDataBytes(temp.read("song.wav"));
   EXPECT_GT(data, 90000u);
-  EXPECT_NE(message.find(" " + std::to_string(data) + " bytes"), std::string::npos) << message;
+  // Appended, not concatenated to a literal: GCC 12 warns falsely on that (-Wrestrict).
+  std::string count = std::string(" ").append(std::to_string(data)).append(" bytes");
+  EXPECT_NE(message.find(count), std::string::npos) << message;
 }
 
 }  // namespace
