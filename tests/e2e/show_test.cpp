@@ -13,12 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/programrun.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -26,13 +25,6 @@ extern char** environ;
 namespace {
 
 using Picture = std::vector<std::uint32_t>;  // 320 x 240 pixels 0x00RRGGBB; empty when not shown
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 Picture readCapture(const std::string& path) {
   png_image image{};
@@ -82,8 +74,8 @@ class ShowRun {
     int raw = 0;
     if (pid_ > 0 && waitpid(pid_, &raw, 0) == pid_ && WIFEXITED(raw)) status = WEXITSTATUS(raw);
     pid_ = -1;
-    out = slurp(work_.file("out.txt"));
-    err = slurp(work_.file("err.txt"));
+    out = slurpFile(work_.file("out.txt"));
+    err = slurpFile(work_.file("err.txt"));
   }
 
   void run(const std::string& keys, const std::string& captures = "") {
