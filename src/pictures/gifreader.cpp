@@ -30,17 +30,9 @@ enum GifMessage {
 const char* const gifMessages[] = {
     nullptr,
     // 1001 to 1011 are kept free for an input format the system does not read.
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    // clang-format off
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // clang-format on
     // 1012 and 1014 belong to output the system does not write; nothing raises them.
     "GIF output got confused",
     "Bogus GIF codesize %d",
