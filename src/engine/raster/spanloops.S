@@ -22,27 +22,27 @@ ROUTINE NTPOP32Loop
 ROUTINE_END NTPOP32Loop
 
 ROUTINE FTPOP32Loop
-        SAVE_FUSED
+        PUSH_ALL %rbx, %rbp, %r12, %r14
         FETCH_MODULATE 8, %rdi
-        RESTORE_FUSED
+        POP_ALL %r14, %r12, %rbp, %rbx
         ret
 ROUTINE_END FTPOP32Loop
 
 ROUTINE GTPOP32Loop
-        SAVE_FUSED
+        PUSH_ALL %rbx, %rbp, %r12, %r14, %r15
         mov     %rdi, %r15
         LIGHT4  %r15, CHUNK_LIGHTS
         FETCH_MODULATE 8, %r15
-        RESTORE_FUSED
+        POP_ALL %r15, %r14, %r12, %rbp, %rbx
         ret
 ROUTINE_END GTPOP32Loop
 
 // 8-bit texels, blended.
 
 ROUTINE NTPTP32Loop
-        SAVE_FUSED
+        PUSH_ALL %rbx, %rbp, %r12, %r13, %r14
         FETCH_BLEND 8, %rdi
-        RESTORE_FUSED
+        POP_ALL %r14, %r13, %r12, %rbp, %rbx
         ret
 ROUTINE_END NTPTP32Loop
 
@@ -98,27 +98,27 @@ ROUTINE NTPOD32Loop
 ROUTINE_END NTPOD32Loop
 
 ROUTINE FTPOD32Loop
-        SAVE_FUSED
+        PUSH_ALL %rbx, %r12, %r14
         FETCH_MODULATE 32, %rdi
-        RESTORE_FUSED
+        POP_ALL %r14, %r12, %rbx
         ret
 ROUTINE_END FTPOD32Loop
 
 ROUTINE GTPOD32Loop
-        SAVE_FUSED
+        PUSH_ALL %rbx, %r12, %r14, %r15
         mov     %rdi, %r15
         LIGHT4  %r15, CHUNK_LIGHTS
         FETCH_MODULATE 32, %r15
-        RESTORE_FUSED
+        POP_ALL %r15, %r14, %r12, %rbx
         ret
 ROUTINE_END GTPOD32Loop
 
 // 32-bit texels, blended.
 
 ROUTINE NTPTD32Loop
-        SAVE_FUSED
+        PUSH_ALL %rbx, %r12, %r13, %r14
         FETCH_BLEND 32, %rdi
-        RESTORE_FUSED
+        POP_ALL %r14, %r13, %r12, %rbx
         ret
 ROUTINE_END NTPTD32Loop
 
