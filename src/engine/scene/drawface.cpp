@@ -41,17 +41,19 @@ inline double low(SPair a) { return _mm_cvtsd_f64(a); }
 inline double high(SPair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
 inline bool sameBits(SPair a, SPair b) { return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3; }
 
-// Pairs of floats are read as one 64-bit load.
+// Two floats side by side, widened to a pair in one 64-bit load.
+SPair widen(const float* first) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))));
+}
 static_assert(offsetof(dvkVertex, screenY) == offsetof(dvkVertex, screenX) + sizeof(float));
 static_assert(offsetof(dvkVertex, v) == offsetof(dvkVertex, u) + sizeof(float));
+static_assert(offsetof(dvkNode, envV) == offsetof(dvkNode, envU) + sizeof(float));
 static_assert(offsetof(SPolyPoint, y) == offsetof(SPolyPoint, x) + sizeof(int32_t));
 
 // Both screen coordinates of a vertex to 16.16 at once, rounded to the nearest 1/65536: the low
 // 32 bits of each lane's sum, where the mantissa's last bit is worth exactly 2^-16.
 void setPoint(int i, const dvkVertex& vertex) {
-  SPair screen = _mm_cvtps_pd(
-      _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vertex.screenX))));
-  __m128i biased = _mm_castpd_si128(screen + both(toFixed16));
+  __m128i biased = _mm_castpd_si128(widen(&vertex.screenX) + both(toFixed16));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(&polyParm.points[i]),
                    _mm_shuffle_epi32(biased, _MM_SHUFFLE(3, 1, 2, 0)));
 }
@@ -75,17 +77,12 @@ uint8_t materialPolyType(const dvkMaterial& material) {
 dvkTexture* chooseTexture(const dvkFace& face, const int* order, const dvkMaterial& material,
                           SPair* uv) {
   if (material.mapping == dvkMaterial::mapReflection) {
-    for (int k = 0; k < 3; ++k) {
-      const dvkNode& node = *face.corners[order[k]];
-      uv[k] = pair(node.envU, node.envV);
-    }
+    for (int k = 0; k < 3; ++k) uv[k] = widen(&face.corners[order[k]]->envU);
     return material.maps.reflection;
   }
   if (material.mapping != dvkMaterial::mapTexture) return nullptr;
   if (!(face.mapFlags & (dvkFace::wrapU | dvkFace::wrapV))) {
-    for (int k = 0; k < 3; ++k)
-      uv[k] = _mm_cvtps_pd(_mm_castsi128_ps(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&face.vertices[order[k]]->u))));
+    for (int k = 0; k < 3; ++k) uv[k] = widen(&face.vertices[order[k]]->u);
     return material.maps.texture;
   }
   double u[3], v[3];
