@@ -207,11 +207,14 @@ SPlanePair attributePlanes(const SPlaneSetup& s, SPair q0, SPair q1, SPair q2) {
   const SPair gx = axis == 0 ? zero : axis == 1 ? gp : gq;
   const SPair gy = axis == 0 ? gp : axis == 1 ? zero : gp;
   const SPair gz = axis == 2 ? zero : gq;
+  // The zero component takes part like the others: 0 * x is -0 or NaN for some x.
   const SPair k = gx * s.pax + gy * s.pay + gz * s.paz - q0;
   return {s.sx * (gx * s.d - k * s.nx), s.sy * (gy * s.d - k * s.ny), gz * s.d - k * s.nz};
 }
 
 // Two planes that lie side by side in polyParm.
+static_assert(offsetof(SPolyParm, vOverZ) == offsetof(SPolyParm, uOverZ) + sizeof(SScreenPlane));
+static_assert(offsetof(SPolyParm, gOverZ) == offsetof(SPolyParm, rOverZ) + sizeof(SScreenPlane));
 void storePlanes(SScreenPlane& first, const SPlanePair& p) {
   double* out = &first.a;
   _mm_storeu_pd(out, _mm_unpacklo_pd(p.a, p.b));
