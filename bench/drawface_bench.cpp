@@ -3,7 +3,8 @@
 // 32-bit texels (type 23), once wholly inside the view and once 1.5 times wider and higher, where
 // the faces across the view's edges are clipped and those wholly beyond one edge are left out, as
 // the mesh stage leaves them out. Counter time/face is the time per face drawn, set-up and filler
-// together.
+// together. The set-up cases shrink the grid to 8 x 6 pixels: the fillers then find next to nothing
+// to fill, and the time is that of the face drawing itself.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -127,10 +128,15 @@ void BM_FlatClipped(benchmark::State& state) { drawGrid(state, false, 1.5); }
 void BM_GouraudTexturedInside(benchmark::State& state) { drawGrid(state, true, 1.0); }
 void BM_GouraudTexturedClipped(benchmark::State& state) { drawGrid(state, true, 1.5); }
 
+void BM_FlatSetUp(benchmark::State& state) { drawGrid(state, false, 1.0 / 40); }
+void BM_GouraudTexturedSetUp(benchmark::State& state) { drawGrid(state, true, 1.0 / 40); }
+
 BENCHMARK(BM_FlatInside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlatClipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GouraudTexturedInside)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GouraudTexturedClipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatSetUp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GouraudTexturedSetUp)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "engine/scene/drawface.h"
 
-#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -19,22 +19,43 @@ namespace {
 
 constexpr int clipPoolSize = 16;
 
-// All working state lives here, face after face: nothing is allocated per face.
-int vertexOrder[3];
-dvkRGB_Float cornerColors[3];  // in drawing order; flat faces use only the first
-double faceU[3], faceV[3];
-dvkTexture* faceTexture;
+// All working state lives here or in drawFace's locals, face after face: nothing is allocated per
+// face.
 SClipPoly clipPolys[2];
 int currentClipPoly;
 dvkVertex clipPool[clipPoolSize];
-dvkVertex* clipPoolNext;
-dvkVertex* nearestVertex;
 
-// Rounds to the nearest 1/65536: the low 32 bits of the sum, where the mantissa's last bit is
-// worth exactly 2^-16.
-int32_t roundToFixed16(double coordinate) {
-  double biased = coordinate + toFixed16;
-  return static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(biased)));
+// Two doubles in one register: red and green, u and v. The vector type's + - * / and every
+// operation below are the scalar ones lane by lane, rounding included, so the pairs give the very
+// bits the scalar code gives.
+using SPair = __m128d;
+
+inline SPair pair(double a, double b) { return _mm_set_pd(b, a); }
+inline SPair both(double a) { return _mm_set1_pd(a); }
+inline SPair negate(SPair a) { return _mm_xor_pd(a, both(-0.0)); }
+// minpd is (a < b ? a : b): "if (v > limit) v = limit" is lowest(limit, v), a NaN v kept.
+inline SPair lowest(SPair limit, SPair v) { return _mm_min_pd(limit, v); }
+// Through single precision and back, as a float member would hold it.
+inline SPair toFloat(SPair a) { return _mm_cvtps_pd(_mm_cvtpd_ps(a)); }
+inline double low(SPair a) { return _mm_cvtsd_f64(a); }
+inline double high(SPair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a, a)); }
+inline bool sameBits(SPair a, SPair b) { return _mm_movemask_pd(_mm_cmpeq_pd(a, b)) == 3; }
+
+// Two floats side by side, widened to a pair in one 64-bit load.
+SPair widen(const float* first) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first))));
+}
+static_assert(offsetof(dvkVertex, screenY) == offsetof(dvkVertex, screenX) + sizeof(float));
+static_assert(offsetof(dvkVertex, v) == offsetof(dvkVertex, u) + sizeof(float));
+static_assert(offsetof(dvkNode, envV) == offsetof(dvkNode, envU) + sizeof(float));
+static_assert(offsetof(SPolyPoint, y) == offsetof(SPolyPoint, x) + sizeof(int32_t));
+
+// Both screen coordinates of a vertex to 16.16 at once, rounded to the nearest 1/65536: the low
+// 32 bits of each lane's sum, where the mantissa's last bit is worth exactly 2^-16.
+void setPoint(int i, const dvkVertex& vertex) {
+  __m128i biased = _mm_castpd_si128(widen(&vertex.screenX) + both(toFixed16));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&polyParm.points[i]),
+                   _mm_shuffle_epi32(biased, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 uint8_t materialPolyType(const dvkMaterial& material) {
@@ -52,117 +73,183 @@ uint8_t materialPolyType(const dvkMaterial& material) {
   return type;
 }
 
-void chooseTexture(const dvkFace& face, const dvkMaterial& material) {
-  faceTexture = nullptr;
+// The texture and the corners' (u, v) in drawing order; null when the mapping has none.
+dvkTexture* chooseTexture(const dvkFace& face, const int* order, const dvkMaterial& material,
+                          SPair* uv) {
   if (material.mapping == dvkMaterial::mapReflection) {
-    faceTexture = material.maps.reflection;
-    for (int k = 0; k < 3; ++k) {
-      faceU[k] = face.corners[vertexOrder[k]]->envU;
-      faceV[k] = face.corners[vertexOrder[k]]->envV;
-    }
-  } else if (material.mapping == dvkMaterial::mapTexture) {
-    faceTexture = material.maps.texture;
-    for (int k = 0; k < 3; ++k) {
-      faceU[k] = face.vertices[vertexOrder[k]]->u;
-      faceV[k] = face.vertices[vertexOrder[k]]->v;
-    }
-    if (face.mapFlags & dvkFace::wrapU) fixWrap(faceU);
-    if (face.mapFlags & dvkFace::wrapV) fixWrap(faceV);
+    for (int k = 0; k < 3; ++k) uv[k] = widen(&face.corners[order[k]]->envU);
+    return material.maps.reflection;
   }
-  if (polyType & polyTextured) {
-    if (faceTexture == nullptr)
-      polyType &= ~polyTextured;
-    else if (faceTexture->bitsPerPixel == 8)
-      polyType &= ~poly32BitTexels;
+  if (material.mapping != dvkMaterial::mapTexture) return nullptr;
+  if (!(face.mapFlags & (dvkFace::wrapU | dvkFace::wrapV))) {
+    for (int k = 0; k < 3; ++k) uv[k] = widen(&face.vertices[order[k]]->u);
+    return material.maps.texture;
   }
+  double u[3], v[3];
+  for (int k = 0; k < 3; ++k) {
+    u[k] = face.vertices[order[k]]->u;
+    v[k] = face.vertices[order[k]]->v;
+  }
+  if (face.mapFlags & dvkFace::wrapU) fixWrap(u);
+  if (face.mapFlags & dvkFace::wrapV) fixWrap(v);
+  for (int k = 0; k < 3; ++k) uv[k] = pair(u[k], v[k]);
+  return material.maps.texture;
+}
+
+// The colour of one corner: red and green in a pair, blue on its own.
+struct SColor {
+  SPair rg;
+  double b;
+};
+
+// What the corners of one face share: textured, the ambient light; untextured, the ambient
+// term and the material's diffuse and specular channels, as doubles.
+struct SLightTerms {
+  SPair ambientRG, diffuseRG, specularRG;
+  double ambientB, diffuseB, specularB;
+  double strength;
+};
+
+SLightTerms lightTerms(const dvkRGB_Float& ambient, const dvkShadingData& shading, bool textured) {
+  SLightTerms t;
+  t.strength = shading.strength;
+  if (textured) {
+    t.ambientRG = pair(ambient.r, ambient.g);
+    t.ambientB = ambient.b;
+    t.diffuseRG = t.specularRG = both(0);
+    t.diffuseB = t.specularB = 0;
+    return t;
+  }
+  t.ambientRG = pair(ambient.r, ambient.g) * pair(shading.ambient.red, shading.ambient.green);
+  t.ambientB = ambient.b * shading.ambient.blue;
+  t.diffuseRG = pair(shading.diffuse.red, shading.diffuse.green);
+  t.diffuseB = shading.diffuse.blue;
+  t.specularRG = pair(shading.specular.red, shading.specular.green);
+  t.specularB = shading.specular.blue;
+  return t;
 }
 
 // Textured faces get rows of the shade table: full diffuse light is row 191, and specular light
 // climbs the 64 rows above it toward white. Untextured faces get the colour itself, 0 to 255.
-dvkRGB_Float cornerColor(const dvkRGB_Float& ambient, const dvkNode& light,
-                         const dvkShadingData& shading) {
-  const double ambientLight[3] = {ambient.r, ambient.g, ambient.b};
-  const uint8_t ambientColor[3] = {shading.ambient.red, shading.ambient.green,
-                                   shading.ambient.blue};
-  const uint8_t diffuseColor[3] = {shading.diffuse.red, shading.diffuse.green,
-                                   shading.diffuse.blue};
-  const uint8_t specularColor[3] = {shading.specular.red, shading.specular.green,
-                                    shading.specular.blue};
-  double value[3];
-  for (int ch = 0; ch < 3; ++ch) {
-    double specular = light.specular[ch] * shading.strength;
-    if (polyType & polyTextured) {
-      value[ch] = (light.diffuse[ch] + ambientLight[ch]) * 191.0;
-      if (value[ch] > 191.0) value[ch] = 191.0;
-      value[ch] += specular * 64.0;
-    } else {
-      double diffuse = light.diffuse[ch] * diffuseColor[ch];
-      if (diffuse > diffuseColor[ch]) diffuse = diffuseColor[ch];
-      value[ch] = ambientLight[ch] * ambientColor[ch] + diffuse + specular * specularColor[ch];
-    }
-    if (value[ch] > 255.0) value[ch] = 255.0;
+template <bool textured>
+SColor cornerColor(const SLightTerms& t, const dvkNode& light) {
+  const SPair diffuse = _mm_loadu_pd(&light.diffuse[0]);
+  const SPair specular = _mm_loadu_pd(&light.specular[0]) * both(t.strength);
+  const double specularB = light.specular[2] * t.strength;
+  SColor c;
+  if (textured) {
+    c.rg = lowest(both(191.0), (diffuse + t.ambientRG) * both(191.0)) + specular * both(64.0);
+    c.b = (light.diffuse[2] + t.ambientB) * 191.0;
+    if (c.b > 191.0) c.b = 191.0;
+    c.b += specularB * 64.0;
+  } else {
+    c.rg = t.ambientRG + lowest(t.diffuseRG, diffuse * t.diffuseRG) + specular * t.specularRG;
+    double diffuseB = light.diffuse[2] * t.diffuseB;
+    if (diffuseB > t.diffuseB) diffuseB = t.diffuseB;
+    c.b = t.ambientB + diffuseB + specularB * t.specularB;
   }
-  return {value[0], value[1], value[2]};
+  c.rg = lowest(both(255.0), c.rg);
+  if (c.b > 255.0) c.b = 255.0;
+  return c;
 }
 
-void computeCornerColors(const dvkScene& scene, const dvkFace& face,
-                         const dvkShadingData& shading) {
-  if (!(polyType & polyGouraud)) {
-    cornerColors[0] = cornerColor(scene.ambient, face.faceNode, shading);
+template <bool textured>
+void cornerColors(const SLightTerms& t, const dvkFace& face, const int* order, bool gouraud,
+                  SColor* colors) {
+  if (!gouraud) {
+    colors[0] = cornerColor<textured>(t, face.faceNode);
     return;
   }
-  for (int k = 0; k < 3; ++k)
-    cornerColors[k] = cornerColor(scene.ambient, *face.corners[vertexOrder[k]], shading);
+  for (int k = 0; k < 3; ++k) colors[k] = cornerColor<textured>(t, *face.corners[order[k]]);
 }
 
-bool sameColor(const dvkRGB_Float& a, const dvkRGB_Float& b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b;
-}
+bool sameColor(const SColor& a, const SColor& b) { return sameBits(a.rg, b.rg) && a.b == b.b; }
 
 // A Gouraud face of one colour is drawn flat. Textured, a red at the ends of the shade table's
 // range would leave the texture black or white: the flat filler draws that colour itself, and row
 // 191 is close enough to the texture as it is to need no shading at all.
-void demoteGouraud() {
-  if ((polyType & (polyShaded | polyGouraud)) != (polyShaded | polyGouraud)) return;
-  if (!sameColor(cornerColors[1], cornerColors[0]) || !sameColor(cornerColors[2], cornerColors[0]))
-    return;
-  polyType &= ~polyGouraud;
-  if (!(polyType & polyTextured)) return;
-  double red = cornerColors[0].r;
+uint8_t demoteGouraud(uint8_t type, const SColor* colors) {
+  if ((type & (polyShaded | polyGouraud)) != (polyShaded | polyGouraud)) return type;
+  if (!sameColor(colors[1], colors[0]) || !sameColor(colors[2], colors[0])) return type;
+  type &= ~polyGouraud;
+  if (!(type & polyTextured)) return type;
+  double red = low(colors[0].rg);
   if (red == 0.0 || red == 255.0)
-    polyType = polyShaded | poly32BitTexels | (polyType & polyTransparent);
+    type = polyShaded | poly32BitTexels | (type & polyTransparent);
   else if (red == 191.0)
-    polyType &= ~polyShaded;
+    type &= ~polyShaded;
+  return type;
 }
 
-struct SGradient {
-  float x, y, z;
+// The plane of one attribute over the face, two attributes at a time.
+struct SPlanePair {
+  SPair a, b, c;
+};
+
+// What the planes of one face share.
+struct SPlaneSetup {
+  SPair e1p, e2p, e1q, e2q;  // the edge components that the gradient's two free terms use
+  SPair invDet;
+  SPair pax, pay, paz;
+  SPair nx, ny, nz;
+  SPair d, sx, sy;
 };
 
 // Q over the face's plane as Q(P) = Q(first) + G . (P - Pa), solved with the dominant axis's
-// component of G fixed at 0.
-SGradient gradient(int axis, const float* e1, const float* e2, double dQ1, double dQ2,
-                   double invDet) {
-  auto term = [&](int i) { return (e2[i] * dQ2 - e1[i] * dQ1) * invDet; };
-  switch (axis) {
-    case 0:
-      return {0.0f, static_cast<float>(term(2)), static_cast<float>(-term(1))};
-    case 1:
-      return {static_cast<float>(term(2)), 0.0f, static_cast<float>(-term(0))};
-    default:
-      return {static_cast<float>(-term(1)), static_cast<float>(term(0)), 0.0f};
+// component of G fixed at 0: of the other two, one is term p and one minus term q, held as
+// floats. At a pixel invZ is D / z and each attribute plane D * Q / z.
+template <int axis>
+SPlanePair attributePlanes(const SPlaneSetup& s, SPair q0, SPair q1, SPair q2) {
+  const SPair dQ1 = q0 - q1, dQ2 = q0 - q2;
+  const SPair gp = toFloat((s.e2p * dQ2 - s.e1p * dQ1) * s.invDet);
+  const SPair gq = toFloat(negate((s.e2q * dQ2 - s.e1q * dQ1) * s.invDet));
+  const SPair zero = both(0);
+  const SPair gx = axis == 0 ? zero : axis == 1 ? gp : gq;
+  const SPair gy = axis == 0 ? gp : axis == 1 ? zero : gp;
+  const SPair gz = axis == 2 ? zero : gq;
+  // The zero component takes part like the others: 0 * x is -0 or NaN for some x.
+  const SPair k = gx * s.pax + gy * s.pay + gz * s.paz - q0;
+  return {s.sx * (gx * s.d - k * s.nx), s.sy * (gy * s.d - k * s.ny), gz * s.d - k * s.nz};
+}
+
+// Two planes that lie side by side in polyParm.
+static_assert(offsetof(SPolyParm, vOverZ) == offsetof(SPolyParm, uOverZ) + sizeof(SScreenPlane));
+static_assert(offsetof(SPolyParm, gOverZ) == offsetof(SPolyParm, rOverZ) + sizeof(SScreenPlane));
+void storePlanes(SScreenPlane& first, const SPlanePair& p) {
+  double* out = &first.a;
+  _mm_storeu_pd(out, _mm_unpacklo_pd(p.a, p.b));
+  _mm_storeu_pd(out + 2, _mm_shuffle_pd(p.c, p.a, 2));
+  _mm_storeu_pd(out + 4, _mm_unpackhi_pd(p.b, p.c));
+}
+
+void storePlane(SScreenPlane& plane, const SPlanePair& p) {
+  plane = {low(p.a), low(p.b), low(p.c)};
+}
+
+template <int axis>
+void buildAttributePlanes(const SPlaneSetup& s, uint8_t type, const SPair* uv, const SColor* colors,
+                          SPlanePair& uvPlanes) {
+  if (type & polyTextured) {
+    uvPlanes = attributePlanes<axis>(s, uv[0], uv[1], uv[2]);
+    storePlanes(polyParm.uOverZ, uvPlanes);
+  }
+  if (type & polyGouraud) {
+    storePlanes(polyParm.rOverZ,
+                attributePlanes<axis>(s, colors[0].rg, colors[1].rg, colors[2].rg));
+    storePlane(polyParm.bOverZ,
+               attributePlanes<axis>(s, both(colors[0].b), both(colors[1].b), both(colors[2].b)));
   }
 }
 
 // The planes of every attribute over the screen, from the unclipped triangle in camera space.
 // False for a face of zero area, whose planes cannot be solved.
-bool buildPlanes(const dvkFace& face) {
-  const mthVector& pa = face.vertices[vertexOrder[0]]->eye;
-  const mthVector& pb = face.vertices[vertexOrder[1]]->eye;
-  const mthVector& pc = face.vertices[vertexOrder[2]]->eye;
+bool buildPlanes(const dvkVertex* const* corners, const mthVector& n, uint8_t type, const SPair* uv,
+                 const SColor* colors, SPlanePair& uvPlanes) {
+  const mthVector& pa = corners[0]->eye;
+  const mthVector& pb = corners[1]->eye;
+  const mthVector& pc = corners[2]->eye;
   const float e1[3] = {pa.x - pc.x, pa.y - pc.y, pa.z - pc.z};
   const float e2[3] = {pa.x - pb.x, pa.y - pb.y, pa.z - pb.z};
-  const mthVector& n = face.faceNode.normal->eye;
 
   int axis = 0;
   float largest = std::fabs(n.x);
@@ -172,64 +259,67 @@ bool buildPlanes(const dvkFace& face) {
   }
   if (std::fabs(n.z) > largest) axis = 2;
 
+  // The determinant, and the two edge components that each free term of the gradient uses.
   double det;
+  int p, q;
   switch (axis) {
     case 0:
       det = double(e2[2]) * e1[1] - double(e1[2]) * e2[1];
+      p = 2, q = 1;
       break;
     case 1:
       det = double(e2[2]) * e1[0] - double(e1[2]) * e2[0];
+      p = 2, q = 0;
       break;
     default:
       det = double(e2[0]) * e1[1] - double(e1[0]) * e2[1];
+      p = 0, q = 1;
       break;
   }
   if (det == 0.0) return false;
-  const double invDet = 1.0 / det;
 
   const double sx = polyParm.invScaleX, sy = polyParm.invScaleY;
-  const double d = mthVector::dot(n, pa);
+  SPlaneSetup s;
+  s.e1p = both(e1[p]), s.e2p = both(e2[p]), s.e1q = both(e1[q]), s.e2q = both(e2[q]);
+  s.invDet = both(1.0 / det);
+  s.pax = both(pa.x), s.pay = both(pa.y), s.paz = both(pa.z);
+  s.nx = both(n.x), s.ny = both(n.y), s.nz = both(n.z);
+  s.d = both(mthVector::dot(n, pa));
+  s.sx = both(sx), s.sy = both(sy);
   polyParm.invZ = {sx * n.x, sy * n.y, n.z};
-  // At a pixel invZ is D / z and each attribute plane D * Q / z.
-  auto attributePlane = [&](SScreenPlane& plane, double q0, double q1, double q2) {
-    SGradient g = gradient(axis, e1, e2, q0 - q1, q0 - q2, invDet);
-    double k = double(g.x) * pa.x + double(g.y) * pa.y + double(g.z) * pa.z - q0;
-    plane = {sx * (g.x * d - k * n.x), sy * (g.y * d - k * n.y), g.z * d - k * n.z};
-  };
-  if (polyType & polyTextured) {
-    attributePlane(polyParm.uOverZ, faceU[0], faceU[1], faceU[2]);
-    attributePlane(polyParm.vOverZ, faceV[0], faceV[1], faceV[2]);
-  }
-  if (polyType & polyGouraud) {
-    attributePlane(polyParm.rOverZ, cornerColors[0].r, cornerColors[1].r, cornerColors[2].r);
-    attributePlane(polyParm.gOverZ, cornerColors[0].g, cornerColors[1].g, cornerColors[2].g);
-    attributePlane(polyParm.bOverZ, cornerColors[0].b, cornerColors[1].b, cornerColors[2].b);
+  switch (axis) {
+    case 0:
+      buildAttributePlanes<0>(s, type, uv, colors, uvPlanes);
+      break;
+    case 1:
+      buildAttributePlanes<1>(s, type, uv, colors, uvPlanes);
+      break;
+    default:
+      buildAttributePlanes<2>(s, type, uv, colors, uvPlanes);
+      break;
   }
   return true;
 }
 
-void setPoint(int i, const dvkVertex& vertex) {
-  polyParm.points[i] = {roundToFixed16(vertex.screenX), roundToFixed16(vertex.screenY)};
-}
-
 // A face wholly inside the frustum keeps the screen positions the mesh stage projected; only the
-// corners that clipping creates are projected here.
-void clipAndProject(const dvkCamera& camera, const dvkFace& face) {
-  dvkVertex* va = face.vertices[vertexOrder[0]];
-  dvkVertex* vb = face.vertices[vertexOrder[1]];
-  dvkVertex* vc = face.vertices[vertexOrder[2]];
+// corners that clipping creates are projected here. Gives the vertex of the polygon nearest to
+// the eye, null when nothing is left of it.
+dvkVertex* clipAndProject(const dvkCamera& camera, dvkVertex* const* corners) {
+  dvkVertex* va = corners[0];
+  dvkVertex* vb = corners[1];
+  dvkVertex* vc = corners[2];
   if ((va->outcode | vb->outcode | vc->outcode) == 0) {
     setPoint(0, *va);
     setPoint(1, *vb);
     setPoint(2, *vc);
     polyParm.numPoints = 3;
-    nearestVertex = va;
-    if (vb->eye.z < nearestVertex->eye.z) nearestVertex = vb;
-    if (vc->eye.z < nearestVertex->eye.z) nearestVertex = vc;
-    return;
+    dvkVertex* nearest = va;
+    if (vb->eye.z < nearest->eye.z) nearest = vb;
+    if (vc->eye.z < nearest->eye.z) nearest = vc;
+    return nearest;
   }
 
-  clipPoolNext = clipPool;
+  dvkVertex* poolNext = clipPool;
   SClipPoly* current = &clipPolys[currentClipPoly];
   current->v[0] = va;
   current->v[1] = vb;
@@ -238,14 +328,15 @@ void clipAndProject(const dvkCamera& camera, const dvkFace& face) {
   for (int i = 0; i < 5; ++i) {
     currentClipPoly ^= 1;
     SClipPoly* next = &clipPolys[currentClipPoly];
-    clipToPlane(*next, *current, clipPoolNext, clipPool + clipPoolSize, camera.frustum.planes[i]);
+    clipToPlane(*next, *current, poolNext, clipPool + clipPoolSize, camera.frustum.planes[i]);
     current = next;
   }
 
-  nearestVertex = current->count > 0 ? current->v[0] : nullptr;
-  for (int i = 0; i < current->count; ++i) {
+  const int count = current->count;
+  dvkVertex* nearest = count > 0 ? current->v[0] : nullptr;
+  for (int i = 0; i < count; ++i) {
     dvkVertex* vertex = current->v[i];
-    if (vertex->eye.z < nearestVertex->eye.z) nearestVertex = vertex;
+    if (vertex->eye.z < nearest->eye.z) nearest = vertex;
     if (!(vertex->frameFlags & dvkVertex::screenValid)) {
       double w = 1 / double(vertex->eye.z);
       vertex->screenX = static_cast<float>(vertex->eye.x * camera.scaleX * w + camera.centreX);
@@ -254,40 +345,37 @@ void clipAndProject(const dvkCamera& camera, const dvkFace& face) {
     }
     setPoint(i, *vertex);
   }
-  polyParm.numPoints = current->count;
-}
-
-double planeAt(const SScreenPlane& plane, double x, double y) {
-  return plane.a * x + plane.b * y + plane.c;
+  polyParm.numPoints = count;
+  return nearest;
 }
 
 // The level whose texels come closest to one per pixel where the face is nearest, judged by the
-// texture steps one pixel right and one pixel up from there.
-void chooseLevel() {
-  const double x = nearestVertex->screenX - polyParm.centerX;
-  const double y = polyParm.centerY - nearestVertex->screenY;
-  // u in the low lane, v in the high: one divpd is the two divisions, lane by lane the same.
-  auto at = [](double px, double py) {
-    __m128d planes = _mm_set_pd(planeAt(polyParm.vOverZ, px, py), planeAt(polyParm.uOverZ, px, py));
-    return _mm_div_pd(planes, _mm_set1_pd(planeAt(polyParm.invZ, px, py)));
+// texture steps one pixel right and one pixel up from there. u in the low lane, v in the high.
+void chooseLevel(dvkTexture* texture, const dvkVertex& nearest, const SPlanePair& uvPlanes) {
+  const SScreenPlane invZ = polyParm.invZ;
+  const double x = nearest.screenX - polyParm.centerX;
+  const double y = polyParm.centerY - nearest.screenY;
+  auto at = [&](double px, double py) {
+    return (uvPlanes.a * both(px) + uvPlanes.b * both(py) + uvPlanes.c) /
+           both(invZ.a * px + invZ.b * py + invZ.c);
   };
-  const __m128d sign = _mm_set1_pd(-0.0);
-  __m128d here = at(x, y);
-  __m128d across = _mm_andnot_pd(sign, _mm_sub_pd(at(x + 1, y), here));
-  __m128d up = _mm_andnot_pd(sign, _mm_sub_pd(at(x, y + 1), here));
+  const SPair sign = both(-0.0);
+  SPair here = at(x, y);
+  SPair across = _mm_andnot_pd(sign, at(x + 1, y) - here);
+  SPair up = _mm_andnot_pd(sign, at(x, y + 1) - here);
   // maxpd is across > up ? across : up, a NaN included.
-  __m128d step = _mm_max_pd(across, up);
-  float du = static_cast<float>(_mm_cvtsd_f64(step));
-  float dv = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(step, step)));
-  faceTexture->selectMap(0.8 * du, 0.8 * dv);
+  SPair step = _mm_max_pd(across, up);
+  float du = static_cast<float>(low(step));
+  float dv = static_cast<float>(high(step));
+  texture->selectMap(0.8 * du, 0.8 * dv);
 }
 
-void setTextureFields() {
-  polyParm.texels = faceTexture->pixels;
-  polyParm.colorTable = faceTexture->xrgbTable;
-  polyParm.logWidth = faceTexture->log2Width;
-  polyParm.logHeight = faceTexture->log2Height;
-  polyParm.bitsPerPixel = faceTexture->bitsPerPixel;
+void setTextureFields(const dvkTexture& texture) {
+  polyParm.texels = texture.pixels;
+  polyParm.colorTable = texture.xrgbTable;
+  polyParm.logWidth = texture.log2Width;
+  polyParm.logHeight = texture.log2Height;
+  polyParm.bitsPerPixel = texture.bitsPerPixel;
 }
 
 // Clears what culling, sorting and lighting wrote into the face this frame.
@@ -321,29 +409,49 @@ void drawFace(dvkScene* scene, dvkFace* face) {
   polyParm.invScaleY = camera.invScaleY;
 
   // A mirrored face is the back of a two-sided one: reversed, it keeps the screen orientation of
-  // a front face.
-  bool mirrored = face->flags & dvkFace::mirrored;
-  for (int k = 0; k < 3; ++k) vertexOrder[k] = mirrored ? 2 - k : k;
+  // a front face. Corner k of the drawing order is face corner order[k].
+  const bool mirrored = face->flags & dvkFace::mirrored;
+  const int order[3] = {mirrored ? 2 : 0, 1, mirrored ? 0 : 2};
+  dvkVertex* const corners[3] = {face->vertices[order[0]], face->vertices[1],
+                                 face->vertices[order[2]]};
 
-  polyType = materialPolyType(material);
-  chooseTexture(*face, material);
-  if (polyType & polyShaded) computeCornerColors(*scene, *face, material.shadingData);
-  demoteGouraud();
-
-  bool drawable = true;
-  if (polyType & (polyGouraud | polyTextured)) drawable = buildPlanes(*face);
-  if (drawable) {
-    clipAndProject(camera, *face);
-    if ((polyType & polyShaded) && !(polyType & polyGouraud)) {
-      polyParm.rOverZ.a = cornerColors[0].r;
-      polyParm.gOverZ.a = cornerColors[0].g;
-      polyParm.bOverZ.a = cornerColors[0].b;
-    }
-    if (polyType & polyTextured) {
-      if (nearestVertex != nullptr) chooseLevel();
-      setTextureFields();
-    }
-    polyFillers[polyType](polyParm);
+  uint8_t type = materialPolyType(material);
+  SPair uv[3];
+  dvkTexture* texture = chooseTexture(*face, order, material, uv);
+  if (type & polyTextured) {
+    if (texture == nullptr)
+      type &= ~polyTextured;
+    else if (texture->bitsPerPixel == 8)
+      type &= ~poly32BitTexels;
   }
+  SColor colors[3];
+  if (type & polyShaded) {
+    const bool textured = type & polyTextured;
+    const SLightTerms terms = lightTerms(scene->ambient, material.shadingData, textured);
+    if (textured)
+      cornerColors<true>(terms, *face, order, type & polyGouraud, colors);
+    else
+      cornerColors<false>(terms, *face, order, type & polyGouraud, colors);
+  }
+  type = demoteGouraud(type, colors);
+  polyType = type;
+
+  SPlanePair uvPlanes{};
+  if ((type & (polyGouraud | polyTextured)) &&
+      !buildPlanes(corners, face->faceNode.normal->eye, type, uv, colors, uvPlanes)) {
+    resetFace(*face);
+    return;
+  }
+  dvkVertex* nearest = clipAndProject(camera, corners);
+  if ((type & polyShaded) && !(type & polyGouraud)) {
+    polyParm.rOverZ.a = low(colors[0].rg);
+    polyParm.gOverZ.a = high(colors[0].rg);
+    polyParm.bOverZ.a = colors[0].b;
+  }
+  if (type & polyTextured) {
+    if (nearest != nullptr) chooseLevel(texture, *nearest, uvPlanes);
+    setTextureFields(*texture);
+  }
+  polyFillers[type](polyParm);
   resetFace(*face);
 }

@@ -317,6 +317,32 @@ struct SPlaneCase {
   int dominantAxis;
 };
 
+// The plane of attribute q over a face, worked out one scalar at a time in the order the renderer
+// has always used: the pixels depend on every bit of it.
+SScreenPlane referencePlane(const mthVector* p, const mthVector& n, const double* q, int axis) {
+  const float e1[3] = {p[0].x - p[2].x, p[0].y - p[2].y, p[0].z - p[2].z};
+  const float e2[3] = {p[0].x - p[1].x, p[0].y - p[1].y, p[0].z - p[1].z};
+  const double det = axis == 0   ? double(e2[2]) * e1[1] - double(e1[2]) * e2[1]
+                     : axis == 1 ? double(e2[2]) * e1[0] - double(e1[2]) * e2[0]
+                                 : double(e2[0]) * e1[1] - double(e1[0]) * e2[1];
+  const double invDet = 1.0 / det, dQ1 = q[0] - q[1], dQ2 = q[0] - q[2];
+  auto term = [&](int i) { return (e2[i] * dQ2 - e1[i] * dQ1) * invDet; };
+  float g[3] = {0, 0, 0};
+  if (axis == 0) g[1] = float(term(2)), g[2] = float(-term(1));
+  if (axis == 1) g[0] = float(term(2)), g[2] = float(-term(0));
+  if (axis == 2) g[0] = float(-term(1)), g[1] = float(term(0));
+  const double d = mthVector::dot(n, p[0]);
+  const double k = double(g[0]) * p[0].x + double(g[1]) * p[0].y + double(g[2]) * p[0].z - q[0];
+  return {polyParm.invScaleX * (g[0] * d - k * n.x), polyParm.invScaleY * (g[1] * d - k * n.y),
+          g[2] * d - k * n.z};
+}
+
+void expectSamePlane(const SScreenPlane& actual, const SScreenPlane& expected, const char* name) {
+  EXPECT_EQ(actual.a, expected.a) << name;
+  EXPECT_EQ(actual.b, expected.b) << name;
+  EXPECT_EQ(actual.c, expected.c) << name;
+}
+
 TEST_F(DrawFace, AttributePlanesPassThroughTheCornerValues) {
   const SPlaneCase cases[] = {
       {"facing the eye", {-1, -1, 5}, {1.5f, -0.5f, 5.5f}, {0, 1, 6}, 2},
@@ -355,6 +381,25 @@ TEST_F(DrawFace, AttributePlanesPassThroughTheCornerValues) {
           EXPECT_NEAR(attributeAt(*colours[ch], v.screenX, v.screenY), light[k][ch] * 191, 1e-2)
               << k << ch;
       }
+      // And to the bit what the scalar recipe gives, corners in drawing order.
+      int order[3] = {0, 1, 2};
+      if (mirrored) std::swap(order[0], order[2]);
+      mthVector eye[3];
+      double u[3], v[3], colour[3][3];
+      for (int k = 0; k < 3; ++k) {
+        const dvkVertex& vertex = t.vertices[order[k]];
+        eye[k] = vertex.eye;
+        u[k] = vertex.u;
+        v[k] = vertex.v;
+        for (int ch = 0; ch < 3; ++ch) colour[ch][k] = light[order[k]][ch] * 191.0;
+      }
+      expectSamePlane(polyParm.invZ,
+                      {polyParm.invScaleX * n.x, polyParm.invScaleY * n.y, double(n.z)}, "invZ");
+      expectSamePlane(polyParm.uOverZ, referencePlane(eye, n, u, c.dominantAxis), "u");
+      expectSamePlane(polyParm.vOverZ, referencePlane(eye, n, v, c.dominantAxis), "v");
+      expectSamePlane(polyParm.rOverZ, referencePlane(eye, n, colour[0], c.dominantAxis), "r");
+      expectSamePlane(polyParm.gOverZ, referencePlane(eye, n, colour[1], c.dominantAxis), "g");
+      expectSamePlane(polyParm.bOverZ, referencePlane(eye, n, colour[2], c.dominantAxis), "b");
       // A mirrored face reaches the filler as corners 2, 1, 0.
       const dvkVertex& first = t.vertices[mirrored ? 2 : 0];
       EXPECT_EQ(polyParm.points[0].x, std::lround(first.screenX * 65536.0));
