@@ -1,5 +1,6 @@
 #include "bump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,11 +64,15 @@ void BuildBumpHeights(int a1, int b1, int a2, int b2) {
   for (int y = 0; y < frameHeight; ++y) {
     const unsigned char* ring1 = ringTable + (y + b1) * ringWidth + a1;
     const unsigned char* ring2 = ringTable + (y + b2) * ringWidth + a2;
-    for (int x = 0; x < frameWidth; ++x) {
-      int p = y * frameWidth + x;
-      int base = p < available ? picture[p] >> 1 : 0;
-      heights[p] = static_cast<unsigned char>(base + ring1[x] + ring2[x]);
-    }
+    unsigned char* row = heights + y * frameWidth;
+    // The row's pixels that the picture has, then the flat rest: two loops without a test in
+    // them, which the compiler can do many pixels at a time.
+    int pictured = std::clamp(available - y * frameWidth, 0, frameWidth);
+    const unsigned char* pictureRow = pictured > 0 ? picture + y * frameWidth : nullptr;
+    for (int x = 0; x < pictured; ++x)
+      row[x] = static_cast<unsigned char>((pictureRow[x] >> 1) + ring1[x] + ring2[x]);
+    for (int x = pictured; x < frameWidth; ++x)
+      row[x] = static_cast<unsigned char>(ring1[x] + ring2[x]);
   }
 }
 
