@@ -98,8 +98,9 @@ void ShadeBump(std::uint32_t* frame, const int lightX[3], const int lightY[3]) {
       std::uint32_t channel[3];
       for (int k = 0; k < 3; ++k) {
         std::uint32_t s = place + offsets[k];
-        // Both packed coordinates inside 0..255, tested at once.
-        channel[k] = (s & 0xFF00FF00) == 0 ? spot[((s >> 16) & 0xFF) * 256 + (s & 0xFF)] : 0;
+        // Both packed coordinates inside 0..255, tested at once. Past the test bits 8..15 and
+        // 24..31 are clear, so s >> 8 is the row times 256 by itself.
+        channel[k] = (s & 0xFF00FF00) == 0 ? spot[(s >> 8) + (s & 0xFF)] : 0;
       }
       frame[p] = channel[0] << 16 | channel[1] << 8 | channel[2];
     }
