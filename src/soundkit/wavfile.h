@@ -1,7 +1,7 @@
 // A 16-bit stereo WAV recording whose header always counts what the file holds: a run ended by a
-// signal, or killed, leaves a whole file. The sound is written in pieces of at least 1/16 s (two
-// writes per piece, where one per mixed chunk cost the audio thread a system call per refresh), so
-// such a file lacks at most the last 1/16 s that was mixed.
+// signal, or killed, leaves a whole file. The sound goes out in pieces of at least 1/16 s, each
+// followed by the header (writing every mixed chunk cost two system calls per display refresh),
+// so such a file lacks at most the last 1/16 s that was mixed.
 #pragma once
 
 #include <cstdint>
