@@ -24,6 +24,7 @@
 #include "platform/binfilecache.h"
 #include "platform/binfiledir.h"
 #include "support/memorystream.h"
+#include "datadir.h"
 
 namespace {
 
@@ -36,15 +37,6 @@ constexpr SceneFile sceneFiles[] = {{"ts24.prj", "TunnelScene"},
                                     {"creds16.prj", "CreditScene"},
                                     {"flow28.prj", "FlowerScene"},
                                     {"scne320.prj", "CityScene"}};
-
-std::string dataDirectory() {
-  if (const char* set = std::getenv("VDEMO_DATA_DIR")) return std::string(set) + "/";
-#ifdef VDEMO_DATA_DIR
-  return VDEMO_DATA_DIR "/";
-#else
-  return "data/";
-#endif
-}
 
 int stubTexture(const char*, void** pixels, unsigned char** palette, int* log2Width,
                 int* log2Height, int* bitsPerPixel, char*) {
@@ -70,23 +62,23 @@ bool loadScene(binfiledir& data, const SceneFile& s, dvkTextureLoader loader) {
 }
 
 void BM_LoadScene(benchmark::State& state, const SceneFile& s, bool textures) {
-  binfiledir data(dataDirectory().c_str());
+  binfiledir data(benchDataDirectory().c_str());
   textureDirectory = &data;
   for (auto _ : state) {
     if (!loadScene(data, s, textures ? LoadTexture : stubTexture)) {
-      state.SkipWithError((std::string(s.file) + " is not in " + dataDirectory()).c_str());
+      state.SkipWithError((std::string(s.file) + " is not in " + benchDataDirectory()).c_str());
       break;
     }
   }
 }
 
 void BM_LoadDataSet(benchmark::State& state) {
-  binfiledir data(dataDirectory().c_str());
+  binfiledir data(benchDataDirectory().c_str());
   textureDirectory = &data;
   for (auto _ : state) {
     for (const SceneFile& s : sceneFiles) {
       if (!loadScene(data, s, LoadTexture)) {
-        state.SkipWithError((std::string(s.file) + " is not in " + dataDirectory()).c_str());
+        state.SkipWithError((std::string(s.file) + " is not in " + benchDataDirectory()).c_str());
         return;
       }
     }

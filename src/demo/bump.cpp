@@ -1,5 +1,6 @@
 #include "bump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,11 +64,15 @@ void BuildBumpHeights(int a1, int b1, int a2, int b2) {
   for (int y = 0; y < frameHeight; ++y) {
     const unsigned char* ring1 = ringTable + (y + b1) * ringWidth + a1;
     const unsigned char* ring2 = ringTable + (y + b2) * ringWidth + a2;
-    for (int x = 0; x < frameWidth; ++x) {
-      int p = y * frameWidth + x;
-      int base = p < available ? picture[p] >> 1 : 0;
-      heights[p] = static_cast<unsigned char>(base + ring1[x] + ring2[x]);
-    }
+    unsigned char* row = heights + y * frameWidth;
+    // The row's pixels that the picture has, then the flat rest: two loops without a test in
+    // them, which the compiler can do many pixels at a time.
+    int pictured = std::clamp(available - y * frameWidth, 0, frameWidth);
+    const unsigned char* pictureRow = pictured > 0 ? picture + y * frameWidth : nullptr;
+    for (int x = 0; x < pictured; ++x)
+      row[x] = static_cast<unsigned char>((pictureRow[x] >> 1) + ring1[x] + ring2[x]);
+    for (int x = pictured; x < frameWidth; ++x)
+      row[x] = static_cast<unsigned char>(ring1[x] + ring2[x]);
   }
 }
 
@@ -93,8 +98,9 @@ void ShadeBump(std::uint32_t* frame, const int lightX[3], const int lightY[3]) {
       std::uint32_t channel[3];
       for (int k = 0; k < 3; ++k) {
         std::uint32_t s = place + offsets[k];
-        // Both packed coordinates inside 0..255, tested at once.
-        channel[k] = (s & 0xFF00FF00) == 0 ? spot[((s >> 16) & 0xFF) * 256 + (s & 0xFF)] : 0;
+        // Both packed coordinates inside 0..255, tested at once. Past the test bits 8..15 and
+        // 24..31 are clear, so s >> 8 is the row times 256 by itself.
+        channel[k] = (s & 0xFF00FF00) == 0 ? spot[(s >> 8) + (s & 0xFF)] : 0;
       }
       frame[p] = channel[0] << 16 | channel[1] << 8 | channel[2];
     }

@@ -130,25 +130,31 @@ double waitLocked(const Controller& state) {
   return wait;
 }
 
-void queueScriptLocked(Controller& state) {
-  if (!state.listening) return;
+// Whether the script had presses due.
+bool queueScriptLocked(Controller& state) {
+  if (!state.listening) return false;
   std::vector<ScanCodes> codes;
   state.script.due(clockNow(), monitorFrameCount(), &codes);
   for (ScanCodes& bytes : codes) pushLocked(state, SCRIPT, std::move(bytes));
+  return !codes.empty();
 }
 
 // With `service` held: the script's due presses join the queues, then every due byte is raised.
 void serve(Controller& state) {
+  // Under the virtual clock this runs in every display-start call: a call that found nothing
+  // to do changed nothing the controller's thread waits on, and must not wake it.
+  bool changed = false;
   for (;;) {
     InterruptHandler handler;
     {
       std::lock_guard<std::mutex> lock(state.mutex);
-      queueScriptLocked(state);
+      changed = queueScriptLocked(state) || changed;
       if (state.inService) return;
       if (state.position >= state.current.size() && !takeReadyLocked(state, hostNow())) {
-        state.changed.notify_all();
+        if (changed) state.changed.notify_all();
         return;
       }
+      changed = true;
       state.data.store(state.current[state.position++], std::memory_order_relaxed);
       state.inService = true;
       handler = state.vector.offset;

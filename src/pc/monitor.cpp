@@ -136,9 +136,11 @@ std::vector<std::uint32_t> convertImage(const DisplayedImage& image) {
   return out;
 }
 
-void latchLocked(Monitor& state, const DisplayedImage& image) {
+// Only the window shows the latched pixels: without one, a frame's copy would be thrown away
+// unread (a capture headless converts the card's image itself).
+void latchLocked(Monitor& state, const DisplayedImage& image, bool copyPixels = true) {
   long rows = static_cast<long>(image.height) * image.bytesPerScanLine;
-  long bytes = std::max(0L, std::min(image.bytes, rows));
+  long bytes = copyPixels ? std::max(0L, std::min(image.bytes, rows)) : 0;
   state.latchedPixels.assign(image.pixels, image.pixels + bytes);
   state.latched = image;
   state.latched.pixels = state.latchedPixels.data();
@@ -439,7 +441,7 @@ void monitorDisplayStart(const DisplayedImage& image) {
   Monitor& state = monitor();
   std::unique_lock<std::mutex> lock(state.mutex);
   const std::vector<FrameRange>& captures = settingsLocked(state).captures;
-  latchLocked(state, image);
+  latchLocked(state, image, state.wantWindow);
   long frame = state.frames.fetch_add(1, std::memory_order_relaxed) + 1;
   bool capture = captureWanted(captures, frame);
   std::string path = capture ? captureFileLocked(state, frame) : std::string();

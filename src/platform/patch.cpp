@@ -51,6 +51,7 @@ bool MakeCodeWritable(const void* begin, const void* end) {
                   PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
 }
 
+#if defined(VDEMO_PATCH_BYTEWISE)
 // ThreadSanitizer keeps no shadow memory for the program's code: an instrumented load or store
 // there (or memcmp/memcpy, which it intercepts) faults. Only the main flow patches and runs the
 // patched code, so there is no race for it to see; the bytes go one at a time through volatile
@@ -62,6 +63,7 @@ bool MakeCodeWritable(const void* begin, const void* end) {
   while (i < size && to[i] == from[i]) ++i;
   for (; i < size; ++i) to[i] = from[i];
 }
+#endif
 
 SValueData::SValueData(int markerCount, const int* markers, const char* markerKinds) {
   count = markerCount > 0 ? markerCount : 0;

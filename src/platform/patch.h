@@ -12,6 +12,10 @@
 // its routine gives a null site instead of a walk into whatever code follows.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 // One entry of a patch table; a table ends with an entry whose code is null.
 struct SPatchRecord {
   int marker;
@@ -34,7 +38,44 @@ bool MakeCodeWritable(const void* begin, const void* end);
 
 // Writes size bytes of value to a site; a site that already holds them is left alone (a store into
 // code makes the processor throw away what it has fetched, even when the bytes stay the same).
+// Under ThreadSanitizer it is out of line and goes byte by byte (patch.cpp says why).
+#if defined(__SANITIZE_THREAD__)
+#define VDEMO_PATCH_BYTEWISE 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VDEMO_PATCH_BYTEWISE 1
+#endif
+#endif
+#if defined(VDEMO_PATCH_BYTEWISE)
 void WritePatchSite(void* site, const void* value, int size);
+#else
+namespace patch_detail {
+template <class Word>
+inline void writeWord(void* site, const void* value) {
+  Word old, word;
+  std::memcpy(&old, site, sizeof old);
+  std::memcpy(&word, value, sizeof word);
+  if (old != word) std::memcpy(site, &word, sizeof word);
+}
+}  // namespace patch_detail
+
+// Inline, so that the size its callers pass as a constant picks one compare and one store.
+inline void WritePatchSite(void* site, const void* value, int size) {
+  switch (size) {
+    case 1:
+      return patch_detail::writeWord<std::uint8_t>(site, value);
+    case 2:
+      return patch_detail::writeWord<std::uint16_t>(site, value);
+    case 4:
+      return patch_detail::writeWord<std::uint32_t>(site, value);
+    case 8:
+      return patch_detail::writeWord<std::uint64_t>(site, value);
+    default:
+      if (size > 0 && std::memcmp(site, value, static_cast<std::size_t>(size)) != 0)
+        std::memcpy(site, value, static_cast<std::size_t>(size));
+  }
+}
+#endif
 
 // The markers of one patch set, with the kind of each.
 class SValueData {

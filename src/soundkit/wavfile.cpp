@@ -23,19 +23,25 @@ void putLittleEndian(unsigned char* at, std::uint32_t value, int bytes) {
 }
 
 // False with errno set; a short write is reported as the disk being full, as the next would.
-bool writeAll(int fd, const void* bytes, std::size_t count, off_t offset) {
+// `written` (unless null) receives how many bytes went out either way.
+bool writeAll(int fd, const void* bytes, std::size_t count, off_t offset,
+              std::size_t* written = nullptr) {
   const auto* at = static_cast<const unsigned char*>(bytes);
+  std::size_t total = 0;
+  bool whole = true;
   while (count > 0) {
     ssize_t done = pwrite(fd, at, count, offset);
     if (done < 0 && errno == EINTR) continue;
-    if (done < 0) return false;
-    if (done == 0) {
-      errno = ENOSPC;
-      return false;
+    if (done <= 0) {
+      if (done == 0) errno = ENOSPC;
+      whole = false;
+      break;
     }
     at += done, count -= static_cast<std::size_t>(done), offset += done;
+    total += static_cast<std::size_t>(done);
   }
-  return true;
+  if (written != nullptr) *written = total;
+  return whole;
 }
 
 }  // namespace
@@ -60,6 +66,10 @@ bool WavRecording::open(const char* path, const char* setting, int mixRate, std:
   where += setting;
   rate = mixRate;
   dataBytes = 0;
+  held.clear();
+  flushBytes =
+      std::max<std::size_t>(static_cast<std::size_t>(std::max(rate, 0)) / 16, 1) * kFrameBytes;
+  held.reserve(flushBytes + 4096 * kFrameBytes);
   // The header is rewritten in place, which a pipe or a device cannot take; and opening a FIFO
   // for writing would wait for a reader.
   struct stat info {};
@@ -92,25 +102,38 @@ bool WavRecording::writeHeader() {
 
 bool WavRecording::append(const std::int16_t* frames, std::size_t count, std::string* problem) {
   if (fd < 0) return true;
-  std::size_t kept = std::min<std::size_t>(count, (kDataLimit - dataBytes) / kFrameBytes);
-  if (kept == 0) return true;
+  std::size_t room = (kDataLimit - dataBytes - held.size()) / kFrameBytes;
+  std::size_t kept = std::min(count, room);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(frames);
+  held.insert(held.end(), bytes, bytes + kept * kFrameBytes);
+  // At the size limit nothing more will come: what is held is written at once.
+  if (held.size() < flushBytes && kept == count) return true;
+  return flush(problem);
+}
+
+bool WavRecording::flush(std::string* problem) {
+  if (fd < 0 || held.empty()) return true;
   // The data first, then the header that counts it: whenever the run ends, the header is true.
-  if (!writeAll(fd, frames, kept * kFrameBytes, off_t{kHeaderBytes} + dataBytes)) {
-    int error = errno;
-    // What was written of the last frames goes; the header is rewritten in place, which can
-    // succeed where the data could not.
+  std::size_t written = 0;
+  bool whole = writeAll(fd, held.data(), held.size(), off_t{kHeaderBytes} + dataBytes, &written);
+  int error = errno;
+  // Of a piece not written whole the frames that were are kept; a partial frame goes.
+  dataBytes += static_cast<std::uint32_t>(written / kFrameBytes * kFrameBytes);
+  held.clear();
+  if (!whole) {
+    // The header is rewritten in place, which can succeed where the data could not.
     if (ftruncate(fd, off_t{kHeaderBytes} + dataBytes) != 0) {
     }
     writeHeader();
     return failWriting(error, problem);
   }
-  dataBytes += static_cast<std::uint32_t>(kept * kFrameBytes);
   if (!writeHeader()) return failWriting(errno, problem);
   return true;
 }
 
 bool WavRecording::close(std::string* problem) {
   if (fd < 0) return true;
+  if (!flush(problem)) return false;
   int result = ::close(fd);
   fd = -1;
   if (result != 0 && errno != EINTR)

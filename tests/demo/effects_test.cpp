@@ -93,4 +93,31 @@ TEST_F(Bump, GradientsPackBelowMinusLeftAndRightMinusAbove) {
   EXPECT_EQ(gradients[76799], 0u);
 }
 
+// A picture that ends inside a row: the heights it has are its own plus both ripples, the rest of
+// the frame only the ripples.
+TEST_F(Bump, HeightsPastAShortPictureAreTheRipplesAlone) {
+  for (int j = 0; j < 480; ++j)
+    for (int i = 0; i < 640; ++i)
+      ringTable[j * 640 + i] = static_cast<unsigned char>((i + 3 * j) % 65);
+  struct {
+    int width, height;
+  } pictures[] = {{100, 37}, {320, 240}, {400, 300}, {0, 0}};
+  for (auto picture : pictures) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(picture.width) * picture.height);
+    for (std::size_t p = 0; p < pixels.size(); ++p) pixels[p] = static_cast<unsigned char>(p * 7);
+    bumpHeightPicture.~CBitmap();
+    new (&bumpHeightPicture) CBitmap(picture.width, picture.height, 8, pixels.data(), nullptr);
+    const int a1 = 17, b1 = 5, a2 = 300, b2 = 230;
+    BuildBumpHeights(a1, b1, a2, b2);
+    const unsigned char* heights = bumpBlock + 65536;
+    for (int p = 0; p < 76800; ++p) {
+      int x = p % 320, y = p / 320;
+      int base = static_cast<std::size_t>(p) < pixels.size() ? pixels[p] >> 1 : 0;
+      int expected = base + ringTable[(y + b1) * 640 + x + a1] + ringTable[(y + b2) * 640 + x + a2];
+      ASSERT_EQ(heights[p], expected) << picture.width << "x" << picture.height << " at " << p;
+    }
+  }
+  std::memset(ringTable, 0, 640 * 480);
+}
+
 }  // namespace

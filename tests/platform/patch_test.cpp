@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -144,6 +145,8 @@ TEST(WritePatchSite, WritesExactlyTheValuesBytes) {
       {1, 1, {0xAA, 0x11, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
       {2, 4, {0xAA, 0xAA, 0x11, 0x22, 0x33, 0x44, 0xAA, 0xAA, 0xAA, 0xAA}},
       {1, 8, {0xAA, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xAA}},
+      {3, 2, {0xAA, 0xAA, 0xAA, 0x11, 0x22, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
+      {4, 3, {0xAA, 0xAA, 0xAA, 0xAA, 0x11, 0x22, 0x33, 0xAA, 0xAA, 0xAA}},
       // Bytes that already hold the value: the rest still change.
       {0, 4, {0xAA, 0x22, 0x33, 0x44, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}},
   };
@@ -154,6 +157,20 @@ TEST(WritePatchSite, WritesExactlyTheValuesBytes) {
     WritePatchSite(code.data() + c.offset, c.offset == 0 ? startsAlike : value, c.size);
     EXPECT_EQ(code, c.after) << c.offset << " " << c.size;
   }
+}
+
+// A site that already holds the value is not stored to: on a read-only page a store would fault.
+TEST(WritePatchSite, LeavesASiteThatHoldsTheValueAlone) {
+  long page = sysconf(_SC_PAGESIZE);
+  void* mapping = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapping, MAP_FAILED);
+  auto* bytes = static_cast<unsigned char*>(mapping);
+  const unsigned char value[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  std::memcpy(bytes + 3, value, sizeof value);
+  ASSERT_EQ(mprotect(mapping, page, PROT_READ), 0);
+  for (int size : {1, 2, 4, 8, 3}) WritePatchSite(bytes + 3, value, size);
+  EXPECT_EQ(std::memcmp(bytes + 3, value, sizeof value), 0);
+  munmap(mapping, page);
 }
 
 TEST(MakeCodeWritable, OpensTheWholePagesOfTheRange) {

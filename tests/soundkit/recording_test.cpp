@@ -16,6 +16,7 @@
 #include "platform/soundfile.h"
 #include "soundkit/host.h"
 #include "soundkit/kit.h"
+#include "soundkit/wavfile.h"
 #include "support/memorystream.h"
 #include "support/tempdir.h"
 #include "support/xmwriter.h"
@@ -122,6 +123,33 @@ TEST(Recording, TheHeaderIsTrueWhenASignalEndsTheRun) {
     EXPECT_NEAR(checkedDataBytes(temp.read("song.wav")), 2 * 44100 * 4, 4 * 4096)
         << strsignal(signal);
   }
+}
+
+// The sound goes to the file in pieces of 1/16 s: in between, the file holds whole pieces and a
+// header that counts them; closing writes the rest.
+TEST(Recording, HeldFramesAreOutOfTheFileAndItsHeaderUntilWritten) {
+  TempDir temp;
+  std::string path = temp.file("pieces.wav");
+  soundkit::WavRecording wav;
+  std::string problem;
+  ASSERT_TRUE(wav.open(path.c_str(), "a test", 16000, &problem)) << problem;
+  std::vector<std::int16_t> frames(2 * 1500);
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<std::int16_t>(i * 31);
+  struct {
+    std::size_t count, fileData;  // frames appended; sound bytes in the file after that
+  } steps[] = {{1, 0}, {998, 0}, {1, 4000}, {1500, 10000}, {1, 10000}};
+  for (auto step : steps) {
+    ASSERT_TRUE(wav.append(frames.data(), step.count, &problem)) << problem;
+    std::vector<unsigned char> file = temp.read("pieces.wav");
+    EXPECT_EQ(checkedDataBytes(file), step.fileData);
+    EXPECT_EQ(file.size(), 44 + step.fileData);
+  }
+  ASSERT_TRUE(wav.close(&problem)) << problem;
+  std::vector<unsigned char> file = temp.read("pieces.wav");
+  ASSERT_EQ(checkedDataBytes(file), 4u * (1 + 998 + 1 + 1500 + 1));
+  // The last piece is the last append's one frame, after the 1500 before it.
+  EXPECT_EQ(std::memcmp(file.data() + 44 + 4 * 2500, frames.data(), 4), 0);
+  EXPECT_EQ(std::memcmp(file.data() + 44 + 4 * 1000, frames.data(), 4 * 1500), 0);
 }
 
 // Where the recording cannot be opened the kit's message names the file and the setting; a
