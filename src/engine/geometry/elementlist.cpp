@@ -1,8 +1,12 @@
 #include "engine/geometry/elementlist.h"
 
+#include <algorithm>
+
 void dvkVertexList::transform(const mthMatrix& m) {
+  // A copy that no vertex store can alias, so its elements stay in registers.
+  const mthMatrix local = m;
   rewind();
-  while (dvkVertex* vertex = next()) vertex->eye = m.transform(vertex->position);
+  while (dvkVertex* vertex = next()) vertex->eye = local.transform(vertex->position);
 }
 
 void dvkVertexList::clearFlags() {
@@ -10,14 +14,40 @@ void dvkVertexList::clearFlags() {
   while (dvkVertex* vertex = next()) vertex->frameFlags = 0;
 }
 
-void dvkVertexList::classify(const dvkFrustum& frustum) {
-  rewind();
-  while (dvkVertex* vertex = next()) {
+namespace {
+
+// The outcode against `planes` planes, a compile-time count for the usual five so that the
+// loop unrolls with the planes in registers; the sums as mthPlane::signedDistance takes them.
+template <int fixedCount>
+void classifyAll(dvkVertexList& list, const mthPlane* planes, int planeCount) {
+  const int count = fixedCount > 0 ? fixedCount : planeCount;
+  constexpr int most = sizeof(dvkFrustum::planes) / sizeof(dvkFrustum::planes[0]);
+  double nx[most], ny[most], nz[most], d[most];
+  for (int i = 0; i < count; ++i) {
+    nx[i] = planes[i].normal[0];
+    ny[i] = planes[i].normal[1];
+    nz[i] = planes[i].normal[2];
+    d[i] = planes[i].distance;
+  }
+  list.rewind();
+  while (dvkVertex* vertex = list.next()) {
+    const double x = vertex->position.x, y = vertex->position.y, z = vertex->position.z;
     int code = 0;
-    for (int i = 0; i < frustum.planeCount; ++i)
-      if (frustum.planes[i].signedDistance(vertex->position) < -0.0001) code |= 1 << i;
+    for (int i = 0; i < count; ++i)
+      if (nx[i] * x + ny[i] * y + nz[i] * z + d[i] < -0.0001) code |= 1 << i;
     vertex->outcode = code;
   }
+}
+
+}  // namespace
+
+void dvkVertexList::classify(const dvkFrustum& frustum) {
+  constexpr int most = sizeof(dvkFrustum::planes) / sizeof(dvkFrustum::planes[0]);
+  const int count = std::clamp(frustum.planeCount, 0, most);
+  if (count == 5)
+    classifyAll<5>(*this, frustum.planes, count);
+  else
+    classifyAll<0>(*this, frustum.planes, count);
 }
 
 namespace {
@@ -32,21 +62,22 @@ void transformOnce(dvkNormal* normal, const mthMatrix& m, bool toUnit) {
 }  // namespace
 
 void dvkFaceList::transformNormals(const mthMatrix& m, bool toUnit) {
+  const mthMatrix local = m;  // out of reach of the normals' stores
   rewind();
   while (dvkFace* face = next()) {
     if (face->flags & dvkFace::culled) continue;
-    transformOnce(face->faceNode.normal, m, toUnit);
-    for (dvkNode* corner : face->corners) transformOnce(corner->normal, m, toUnit);
+    transformOnce(face->faceNode.normal, local, toUnit);
+    for (dvkNode* corner : face->corners) transformOnce(corner->normal, local, toUnit);
   }
 }
 
-void dvkFaceList::clearFrame() {
+void dvkFaceList::clearFrame(bool normalsToo) {
   rewind();
   while (dvkFace* face = next()) {
     face->flags = 0;
     face->depth = 0;
     face->faceNode.clearLight();
-    if (face->faceNode.normal != nullptr) face->faceNode.normal->transformed = 0;
+    if (normalsToo && face->faceNode.normal != nullptr) face->faceNode.normal->transformed = 0;
   }
 }
 
@@ -67,10 +98,10 @@ void dvkNormalList::clearFlags() {
   while (dvkNormal* normal = next()) normal->transformed = 0;
 }
 
-void dvkNodeList::clearFrame() {
+void dvkNodeList::clearFrame(bool normalsToo) {
   rewind();
   while (dvkNode* node = next()) {
     node->clearLight();
-    if (node->normal != nullptr) node->normal->transformed = 0;
+    if (normalsToo && node->normal != nullptr) node->normal->transformed = 0;
   }
 }

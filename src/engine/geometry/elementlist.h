@@ -27,7 +27,8 @@ class dvkFaceList : public bsTIteratedArray<dvkFace> {
   // once per frame; m has no translation. Either m keeps lengths (unit rows), or toUnit
   // scales every result to unit length.
   void transformNormals(const mthMatrix& m, bool toUnit = false);
-  void clearFrame();
+  // normalsToo false leaves the face normals' flags to a caller that clears every normal.
+  void clearFrame(bool normalsToo = true);
   // Culls a face when its three vertices lie outside one common plane.
   void cullOutside();
 };
@@ -43,5 +44,6 @@ class dvkNodeList : public bsTIteratedArray<dvkNode> {
  public:
   ~dvkNodeList() override = default;
 
-  void clearFrame();
+  // normalsToo as for the faces.
+  void clearFrame(bool normalsToo = true);
 };

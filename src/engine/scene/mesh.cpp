@@ -14,10 +14,11 @@ dvkMesh::~dvkMesh() = default;
 void dvkMesh::resetFrame() {
   pipeline.empty();
   if (frameFlags & frameTransformed) {
+    // Faces and nodes point only into the mesh's own normals, which the first pass clears all.
     normals.clearFlags();
-    faces.clearFrame();
+    faces.clearFrame(false);
     vertices.clearFlags();
-    nodes.clearFrame();
+    nodes.clearFrame(false);
   }
   frameFlags = 0;
 }
@@ -97,14 +98,16 @@ void dvkMesh::cullAndProject(dvkCamera* camera) {
 }
 
 void dvkMesh::sortFaces() {
+  bool nan = false;
   pipeline.rewind();
   while (dvkFace* face = pipeline.next()) {
     float depth = face->vertices[0]->eye.z;
     if (!(depth >= face->vertices[1]->eye.z)) depth = face->vertices[1]->eye.z;
     if (!(depth >= face->vertices[2]->eye.z)) depth = face->vertices[2]->eye.z;
     face->depth = depth;
+    nan |= std::isnan(depth);
   }
-  pipeline.sort();
+  pipeline.sort(nan);
 }
 
 namespace {
@@ -121,11 +124,21 @@ struct Vec {
 };
 
 // Adds the light of every light in view that reaches surface point p with normal n, seen from
-// direction toEye, to the record's sums.
-void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
+// direction toEye, to the record's sums. The sums stay in registers over the lights and the
+// list's records are walked directly: the same additions in the same order, without a store
+// that could alias every operand and an out-of-line iterator step per light.
+void lightRecord(dvkNode* record, const Vec p, const Vec toEye, const Vec n,
                  const dvkShadingData& shading, bsTBAIteratedList<dvkOmniLight>* lights) {
-  lights->rewind();
-  while (const dvkOmniLight* light = lights->next()) {
+  const bool specular = shading.strength > 0;
+  const double exponent = shading.exponent;
+  double diffuse[3] = {record->diffuse[0], record->diffuse[1], record->diffuse[2]};
+  double shine[3] = {record->specular[0], record->specular[1], record->specular[2]};
+  bsAItem* const last = lights->tail;
+  bsAItem* item = last != nullptr ? last->next : nullptr;
+  while (item != nullptr) {
+    const auto* light = static_cast<const dvkOmniLight*>(item->data);
+    item = item != last ? item->next : nullptr;
+    if (light == nullptr) break;  // the list's own walk ends there too
     Vec l = Vec(light->eyePosition) - p;
     double distanceSquared = l.dot(l);
     bool ranged = light->attenuates();
@@ -134,7 +147,7 @@ void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
     if (nl <= 0) continue;
     double distance = std::sqrt(distanceSquared);
     double s = 0;
-    if (shading.strength > 0) {
+    if (specular) {
       Vec mirrored = n * (2 * nl) - l;
       // The cosine between the mirrored light and the eye, from [-1, 1] to [0, 1].
       s = 0.5 + 0.5 * mirrored.dot(toEye) / distance;
@@ -143,7 +156,7 @@ void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
       else if (s >= 1)
         s = 1;
       else
-        s = std::pow(s, shading.exponent);
+        s = std::pow(s, exponent);
     }
     double f = light->multiplier * nl / distance;
     s *= light->multiplier;
@@ -153,12 +166,17 @@ void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
       s *= k;
     }
     const dvkRGB_Float& c = light->colour;
-    record->diffuse[0] += f * c.r;
-    record->diffuse[1] += f * c.g;
-    record->diffuse[2] += f * c.b;
-    record->specular[0] += s * c.r;
-    record->specular[1] += s * c.g;
-    record->specular[2] += s * c.b;
+    diffuse[0] += f * c.r;
+    diffuse[1] += f * c.g;
+    diffuse[2] += f * c.b;
+    shine[0] += s * c.r;
+    shine[1] += s * c.g;
+    shine[2] += s * c.b;
+  }
+  lights->cursor.current = item;  // where the list's own walk leaves its cursor
+  for (int c = 0; c < 3; ++c) {
+    record->diffuse[c] = diffuse[c];
+    record->specular[c] = shine[c];
   }
 }
 
