@@ -5,13 +5,12 @@
 void dvkVertexList::transform(const mthMatrix& m) {
   // A copy that no vertex store can alias, so its elements stay in registers.
   const mthMatrix local = m;
-  rewind();
-  while (dvkVertex* vertex = next()) vertex->eye = local.transform(vertex->position);
+  forEachElement(*this,
+                 [&](dvkVertex* vertex) { vertex->eye = local.transform(vertex->position); });
 }
 
 void dvkVertexList::clearFlags() {
-  rewind();
-  while (dvkVertex* vertex = next()) vertex->frameFlags = 0;
+  forEachElement(*this, [](dvkVertex* vertex) { vertex->frameFlags = 0; });
 }
 
 namespace {
@@ -29,14 +28,13 @@ void classifyAll(dvkVertexList& list, const mthPlane* planes, int planeCount) {
     nz[i] = planes[i].normal[2];
     d[i] = planes[i].distance;
   }
-  list.rewind();
-  while (dvkVertex* vertex = list.next()) {
+  forEachElement(list, [&](dvkVertex* vertex) {
     const double x = vertex->position.x, y = vertex->position.y, z = vertex->position.z;
     int code = 0;
     for (int i = 0; i < count; ++i)
       if (nx[i] * x + ny[i] * y + nz[i] * z + d[i] < -0.0001) code |= 1 << i;
     vertex->outcode = code;
-  }
+  });
 }
 
 }  // namespace
@@ -63,45 +61,40 @@ void transformOnce(dvkNormal* normal, const mthMatrix& m, bool toUnit) {
 
 void dvkFaceList::transformNormals(const mthMatrix& m, bool toUnit) {
   const mthMatrix local = m;  // out of reach of the normals' stores
-  rewind();
-  while (dvkFace* face = next()) {
-    if (face->flags & dvkFace::culled) continue;
+  forEachElement(*this, [&](dvkFace* face) {
+    if (face->flags & dvkFace::culled) return;
     transformOnce(face->faceNode.normal, local, toUnit);
     for (dvkNode* corner : face->corners) transformOnce(corner->normal, local, toUnit);
-  }
+  });
 }
 
 void dvkFaceList::clearFrame(bool normalsToo) {
-  rewind();
-  while (dvkFace* face = next()) {
+  forEachElement(*this, [&](dvkFace* face) {
     face->flags = 0;
     face->depth = 0;
     face->faceNode.clearLight();
     if (normalsToo && face->faceNode.normal != nullptr) face->faceNode.normal->transformed = 0;
-  }
+  });
 }
 
 void dvkFaceList::cullOutside() {
-  rewind();
-  while (dvkFace* face = next()) {
+  forEachElement(*this, [](dvkFace* face) {
     int common =
         face->vertices[0]->outcode & face->vertices[1]->outcode & face->vertices[2]->outcode;
     if (common != 0)
       face->flags |= dvkFace::culled;
     else
       face->flags &= ~dvkFace::culled;
-  }
+  });
 }
 
 void dvkNormalList::clearFlags() {
-  rewind();
-  while (dvkNormal* normal = next()) normal->transformed = 0;
+  forEachElement(*this, [](dvkNormal* normal) { normal->transformed = 0; });
 }
 
 void dvkNodeList::clearFrame(bool normalsToo) {
-  rewind();
-  while (dvkNode* node = next()) {
+  forEachElement(*this, [&](dvkNode* node) {
     node->clearLight();
     if (normalsToo && node->normal != nullptr) node->normal->transformed = 0;
-  }
+  });
 }

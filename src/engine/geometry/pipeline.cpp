@@ -4,17 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-void dvkPipeline::add(dvkFace* face) {
-  if (tail == nullptr) {
-    face->next = face;
-  } else {
-    face->next = tail->next;
-    tail->next = face;
-  }
-  tail = face;
-  ++count;
-}
-
 namespace {
 
 // One tape of the sort: a null-ended run list, walked only by its count.

@@ -17,7 +17,16 @@ class dvkPipeline {
     count = 0;
   }
   // Appends at the end: faces stay in arrival order.
-  void add(dvkFace* face);
+  void add(dvkFace* face) {
+    if (tail == nullptr) {
+      face->next = face;
+    } else {
+      face->next = tail->next;
+      tail->next = face;
+    }
+    tail = face;
+    ++count;
+  }
   void rewind() { cursor = tail != nullptr ? tail->next : nullptr; }
   // The faces from the first to the last, then null.
   dvkFace* next() {

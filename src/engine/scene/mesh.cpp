@@ -64,16 +64,15 @@ bool needsEyeVectors(const dvkMaterial* material) {
 void dvkMesh::cullAndProject(dvkCamera* camera) {
   const double cx = camera->centreX, cy = camera->centreY;
   const double sx = camera->scaleX, sy = camera->scaleY;
-  faces.rewind();
-  while (dvkFace* face = faces.next()) {
-    if (face->flags & dvkFace::culled) continue;
+  forEachElement(faces, [&](dvkFace* face) {
+    if (face->flags & dvkFace::culled) return;
     double d = mthVector::dot(face->faceNode.normal->eye, face->vertices[0]->eye);
     if (d > 0 && (face->mapFlags & dvkFace::twoSided)) {
       face->flags |= dvkFace::mirrored;
       d = -d;
     }
     // Edge-on (d = 0) is dropped as well.
-    if (!(d < 0)) continue;
+    if (!(d < 0)) return;
     if (needsEyeVectors(face->material)) {
       for (dvkVertex* vertex : face->vertices) {
         if (vertex->frameFlags & dvkVertex::toEyeValid) continue;
@@ -94,7 +93,7 @@ void dvkMesh::cullAndProject(dvkCamera* camera) {
       vertex->frameFlags |= dvkVertex::screenValid;
     }
     pipeline.add(face);
-  }
+  });
 }
 
 void dvkMesh::sortFaces() {
