@@ -123,15 +123,10 @@ struct Vec {
 };
 
 // Adds the light of every light in view that reaches surface point p with normal n, seen from
-// direction toEye, to the record's sums. The sums stay in registers over the lights and the
-// list's records are walked directly: the same additions in the same order, without a store
-// that could alias every operand and an out-of-line iterator step per light.
-void lightRecord(dvkNode* record, const Vec p, const Vec toEye, const Vec n,
+// direction toEye, to the record's sums. The list's records are walked directly, without an
+// out-of-line iterator step per light, and its cursor is left where that walk would leave it.
+void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
                  const dvkShadingData& shading, bsTBAIteratedList<dvkOmniLight>* lights) {
-  const bool specular = shading.strength > 0;
-  const double exponent = shading.exponent;
-  double diffuse[3] = {record->diffuse[0], record->diffuse[1], record->diffuse[2]};
-  double shine[3] = {record->specular[0], record->specular[1], record->specular[2]};
   bsAItem* const last = lights->tail;
   bsAItem* item = last != nullptr ? last->next : nullptr;
   while (item != nullptr) {
@@ -146,7 +141,7 @@ void lightRecord(dvkNode* record, const Vec p, const Vec toEye, const Vec n,
     if (nl <= 0) continue;
     double distance = std::sqrt(distanceSquared);
     double s = 0;
-    if (specular) {
+    if (shading.strength > 0) {
       Vec mirrored = n * (2 * nl) - l;
       // The cosine between the mirrored light and the eye, from [-1, 1] to [0, 1].
       s = 0.5 + 0.5 * mirrored.dot(toEye) / distance;
@@ -155,7 +150,7 @@ void lightRecord(dvkNode* record, const Vec p, const Vec toEye, const Vec n,
       else if (s >= 1)
         s = 1;
       else
-        s = std::pow(s, exponent);
+        s = std::pow(s, shading.exponent);
     }
     double f = light->multiplier * nl / distance;
     s *= light->multiplier;
@@ -165,18 +160,14 @@ void lightRecord(dvkNode* record, const Vec p, const Vec toEye, const Vec n,
       s *= k;
     }
     const dvkRGB_Float& c = light->colour;
-    diffuse[0] += f * c.r;
-    diffuse[1] += f * c.g;
-    diffuse[2] += f * c.b;
-    shine[0] += s * c.r;
-    shine[1] += s * c.g;
-    shine[2] += s * c.b;
+    record->diffuse[0] += f * c.r;
+    record->diffuse[1] += f * c.g;
+    record->diffuse[2] += f * c.b;
+    record->specular[0] += s * c.r;
+    record->specular[1] += s * c.g;
+    record->specular[2] += s * c.b;
   }
-  lights->cursor.current = item;  // where the list's own walk leaves its cursor
-  for (int c = 0; c < 3; ++c) {
-    record->diffuse[c] = diffuse[c];
-    record->specular[c] = shine[c];
-  }
+  lights->cursor.current = item;
 }
 
 // Reflection coordinates from the eye vector mirrored about each corner normal.
