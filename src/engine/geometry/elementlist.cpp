@@ -1,5 +1,7 @@
 #include "engine/geometry/elementlist.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 void dvkVertexList::transform(const mthMatrix& m) {
@@ -13,39 +15,40 @@ void dvkVertexList::clearFlags() {
   forEachElement(*this, [](dvkVertex* vertex) { vertex->frameFlags = 0; });
 }
 
-namespace {
-
-// The outcode against `planes` planes, a compile-time count for the usual five so that the
-// loop unrolls with the planes in registers; the sums as mthPlane::signedDistance takes them.
-template <int fixedCount>
-void classifyAll(dvkVertexList& list, const mthPlane* planes, int planeCount) {
-  const int count = fixedCount > 0 ? fixedCount : planeCount;
+void dvkVertexList::classify(const dvkFrustum& frustum) {
+  // Two planes a step, in the two lanes of a register: each lane takes the sum as
+  // mthPlane::signedDistance does, in the same order, so the bits are the same. Missing planes
+  // are zero and give no bit (a zero sum is not below the limit, nor is a NaN).
   constexpr int most = sizeof(dvkFrustum::planes) / sizeof(dvkFrustum::planes[0]);
-  double nx[most], ny[most], nz[most], d[most];
+  static_assert(most == 6);
+  const int count = std::clamp(frustum.planeCount, 0, most);
+  alignas(16) double nx[most] = {}, ny[most] = {}, nz[most] = {}, d[most] = {};
   for (int i = 0; i < count; ++i) {
-    nx[i] = planes[i].normal[0];
-    ny[i] = planes[i].normal[1];
-    nz[i] = planes[i].normal[2];
-    d[i] = planes[i].distance;
+    nx[i] = frustum.planes[i].normal[0];
+    ny[i] = frustum.planes[i].normal[1];
+    nz[i] = frustum.planes[i].normal[2];
+    d[i] = frustum.planes[i].distance;
   }
-  forEachElement(list, [&](dvkVertex* vertex) {
-    const double x = vertex->position.x, y = vertex->position.y, z = vertex->position.z;
+  __m128d ax[3], ay[3], az[3], ad[3];
+  for (int k = 0; k < 3; ++k) {
+    ax[k] = _mm_load_pd(nx + 2 * k);
+    ay[k] = _mm_load_pd(ny + 2 * k);
+    az[k] = _mm_load_pd(nz + 2 * k);
+    ad[k] = _mm_load_pd(d + 2 * k);
+  }
+  const __m128d limit = _mm_set1_pd(-0.0001);
+  forEachElement(*this, [&](dvkVertex* vertex) {
+    const __m128d x = _mm_set1_pd(vertex->position.x);
+    const __m128d y = _mm_set1_pd(vertex->position.y);
+    const __m128d z = _mm_set1_pd(vertex->position.z);
     int code = 0;
-    for (int i = 0; i < count; ++i)
-      if (nx[i] * x + ny[i] * y + nz[i] * z + d[i] < -0.0001) code |= 1 << i;
+    for (int k = 0; k < 3; ++k) {
+      __m128d sum = _mm_add_pd(_mm_mul_pd(ax[k], x), _mm_mul_pd(ay[k], y));
+      sum = _mm_add_pd(_mm_add_pd(sum, _mm_mul_pd(az[k], z)), ad[k]);
+      code |= _mm_movemask_pd(_mm_cmplt_pd(sum, limit)) << (2 * k);
+    }
     vertex->outcode = code;
   });
-}
-
-}  // namespace
-
-void dvkVertexList::classify(const dvkFrustum& frustum) {
-  constexpr int most = sizeof(dvkFrustum::planes) / sizeof(dvkFrustum::planes[0]);
-  const int count = std::clamp(frustum.planeCount, 0, most);
-  if (count == 5)
-    classifyAll<5>(*this, frustum.planes, count);
-  else
-    classifyAll<0>(*this, frustum.planes, count);
 }
 
 namespace {
