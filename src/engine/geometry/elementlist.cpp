@@ -1,14 +1,48 @@
 #include "engine/geometry/elementlist.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 
+namespace {
+
+// mthMatrix::transform with columns 0 and 1 in the two lanes of one register and column 2 in
+// another: each lane takes the same products and sums in the same order, and the packed
+// conversion to float rounds as the scalar one does, so the bits are the same. The matrix in
+// registers, where a float store into a vertex could have changed it.
+class dvkPackedTransform {
+ public:
+  explicit dvkPackedTransform(const mthMatrix& m) {
+    for (int r = 0; r < 4; ++r) {
+      xy[r] = _mm_set_pd(m.m[r][1], m.m[r][0]);
+      z[r] = _mm_set_pd(0, m.m[r][2]);
+    }
+  }
+
+  void apply(const mthVector& p, mthVector* out) const {
+    const __m128d px = _mm_set1_pd(p.x), py = _mm_set1_pd(p.y), pz = _mm_set1_pd(p.z);
+    const __m128 lo = _mm_cvtpd_ps(sum(xy, px, py, pz));
+    const __m128 hi = _mm_cvtpd_ps(sum(z, px, py, pz));
+    _mm_store_ss(&out->x, lo);
+    _mm_store_ss(&out->y, _mm_shuffle_ps(lo, lo, 1));
+    _mm_store_ss(&out->z, hi);
+  }
+
+ private:
+  static __m128d sum(const __m128d* rows, __m128d px, __m128d py, __m128d pz) {
+    __m128d total = _mm_add_pd(_mm_mul_pd(px, rows[0]), _mm_mul_pd(py, rows[1]));
+    return _mm_add_pd(_mm_add_pd(total, _mm_mul_pd(pz, rows[2])), rows[3]);
+  }
+
+  __m128d xy[4], z[4];
+};
+
+}  // namespace
+
 void dvkVertexList::transform(const mthMatrix& m) {
-  // A copy that no vertex store can alias, so its elements stay in registers.
-  const mthMatrix local = m;
-  forEachElement(*this,
-                 [&](dvkVertex* vertex) { vertex->eye = local.transform(vertex->position); });
+  const dvkPackedTransform packed(m);
+  forEachElement(*this, [&](dvkVertex* vertex) { packed.apply(vertex->position, &vertex->eye); });
 }
 
 void dvkVertexList::clearFlags() {
@@ -53,9 +87,9 @@ void dvkVertexList::classify(const dvkFrustum& frustum) {
 
 namespace {
 
-void transformOnce(dvkNormal* normal, const mthMatrix& m, bool toUnit) {
+void transformOnce(dvkNormal* normal, const dvkPackedTransform& m, bool toUnit) {
   if (normal == nullptr || normal->transformed) return;
-  normal->eye = m.transform(normal->normal);
+  m.apply(normal->normal, &normal->eye);
   if (toUnit) normal->eye.normalize();
   normal->transformed = 1;
 }
@@ -63,7 +97,7 @@ void transformOnce(dvkNormal* normal, const mthMatrix& m, bool toUnit) {
 }  // namespace
 
 void dvkFaceList::transformNormals(const mthMatrix& m, bool toUnit) {
-  const mthMatrix local = m;  // out of reach of the normals' stores
+  const dvkPackedTransform local(m);
   forEachElement(*this, [&](dvkFace* face) {
     if (face->flags & dvkFace::culled) return;
     transformOnce(face->faceNode.normal, local, toUnit);
