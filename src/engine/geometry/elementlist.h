@@ -2,10 +2,28 @@
 // Each list owns its elements; a pass walks the list's cursor in index order.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/containers/array.h"
 #include "engine/geometry/frustum.h"
 #include "engine/geometry/geometry.h"
 #include "engine/math/matrix.h"
+
+// Visits the elements in index order as a walk with the list's cursor does (up to the first
+// null) and leaves the cursor where that walk leaves it. The index and the items stay in
+// registers, where the cursor's fields would be reloaded after every store into an element.
+template <class T, class Visit>
+void forEachElement(bsTIteratedArray<T>& list, Visit visit) {
+  T* const* items = list.items;
+  const uint32_t count = list.count;
+  uint32_t index = 0;
+  while (index < count) {
+    T* element = items[index++];
+    if (element == nullptr) break;
+    visit(element);
+  }
+  list.cursor.curIndex = static_cast<int32_t>(index);
+}
 
 class dvkVertexList : public bsTIteratedArray<dvkVertex> {
  public:
@@ -27,7 +45,8 @@ class dvkFaceList : public bsTIteratedArray<dvkFace> {
   // once per frame; m has no translation. Either m keeps lengths (unit rows), or toUnit
   // scales every result to unit length.
   void transformNormals(const mthMatrix& m, bool toUnit = false);
-  void clearFrame();
+  // normalsToo false leaves the face normals' flags to a caller that clears every normal.
+  void clearFrame(bool normalsToo = true);
   // Culls a face when its three vertices lie outside one common plane.
   void cullOutside();
 };
@@ -43,5 +62,6 @@ class dvkNodeList : public bsTIteratedArray<dvkNode> {
  public:
   ~dvkNodeList() override = default;
 
-  void clearFrame();
+  // normalsToo as for the faces.
+  void clearFrame(bool normalsToo = true);
 };

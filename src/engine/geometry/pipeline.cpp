@@ -2,25 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-void dvkPipeline::add(dvkFace* face) {
-  if (tail == nullptr) {
-    face->next = face;
-  } else {
-    face->next = tail->next;
-    tail->next = face;
-  }
-  tail = face;
-  ++count;
-}
-
-dvkFace* dvkPipeline::next() {
-  dvkFace* face = cursor;
-  if (face == nullptr) return nullptr;
-  cursor = face->next;
-  if (cursor == tail->next) cursor = nullptr;
-  return face;
-}
+#include <cstdint>
 
 namespace {
 
@@ -89,8 +71,7 @@ void mergeRuns(dvkTape& a, dvkTape& b, dvkTape& destination, int run) {
 
 }  // namespace
 
-void dvkPipeline::sort() {
-  if (count <= 1) return;
+void dvkPipeline::tapeSort() {
   dvkTape tapes[4];
   // Every face a run of one; each tape takes its faces at the front, so in reverse.
   dvkFace* face = tail->next;
@@ -117,6 +98,98 @@ void dvkPipeline::sort() {
     source = target;
   }
   dvkTape& sorted = tapes[source];
+  sorted.tail->next = sorted.head;
+  tail = sorted.tail;
+}
+
+namespace {
+
+// Holds a depth that no comparison orders (NaN): then only the exact steps of the tape sort, or
+// of the merges one by one, give the order.
+bool unordered(const dvkPipeline& pipeline) {
+  if (pipeline.tail == nullptr) return false;
+  const dvkFace* face = pipeline.tail;
+  do {
+    if (std::isnan(face->depth)) return true;
+    face = face->next;
+  } while (face != pipeline.tail);
+  return false;
+}
+
+// A sorted null-ended chain.
+struct dvkRun {
+  dvkFace* head;
+  dvkFace* tail;
+};
+
+// a lies before b in the tapes' order, so equal depths go to a.
+dvkRun mergeChains(dvkRun a, dvkRun b) {
+  dvkFace* x = a.head;
+  dvkFace* y = b.head;
+  dvkFace* head;
+  dvkFace** link = &head;
+  for (;;) {
+    if (x->depth >= y->depth) {
+      *link = x;
+      link = &x->next;
+      x = x->next;
+      if (x == nullptr) {
+        *link = y;
+        return {head, b.tail};
+      }
+    } else {
+      *link = y;
+      link = &y->next;
+      y = y->next;
+      if (y == nullptr) {
+        *link = x;
+        return {head, a.tail};
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void dvkPipeline::sort(bool mayHoldNan) {
+  if (count <= 1) return;
+  if (mayHoldNan && unordered(*this)) {
+    tapeSort();
+    return;
+  }
+  // With every key a number the tapes come down to a stable sort of the order in which they
+  // first hold the faces, S: with n odd the list reversed, with n even the list's pairs
+  // (F0 F1) (F2 F3) ... in reverse order, each pair as it stands. Any stable merge sort of S
+  // gives the same list, so the chains are merged as they come, adjacent ones only, the one
+  // earlier in S first on equal depths. The list walks S backwards, pair by pair.
+  const bool odd = count % 2 != 0;
+  dvkRun pending[32];
+  uint32_t filled = 0;  // bit k: pending[k] holds 2^(k+1) faces
+  dvkFace* face = tail->next;
+  for (int pair = 0; pair < count / 2; ++pair) {
+    dvkFace* p = face;
+    dvkFace* q = p->next;
+    face = q->next;
+    dvkFace* first = odd ? q : p;  // first in S
+    dvkFace* second = odd ? p : q;
+    dvkRun run = first->depth >= second->depth ? dvkRun{first, second} : dvkRun{second, first};
+    run.head->next = run.tail;
+    run.tail->next = nullptr;
+    int level = 0;
+    for (; filled & (1u << level); ++level) run = mergeChains(run, pending[level]);
+    filled &= ~((1u << level) - 1);
+    filled |= 1u << level;
+    pending[level] = run;
+  }
+  dvkRun sorted{nullptr, nullptr};
+  if (odd) {
+    face->next = nullptr;  // the last face of the list is the first of S
+    sorted = {face, face};
+  }
+  for (int level = 0; filled != 0; ++level, filled >>= 1) {
+    if (!(filled & 1)) continue;
+    sorted = sorted.head != nullptr ? mergeChains(sorted, pending[level]) : pending[level];
+  }
   sorted.tail->next = sorted.head;
   tail = sorted.tail;
 }
@@ -159,21 +232,6 @@ void dvkPipeline::merge(dvkPipeline* from) {
   }
   tail->next = head;
 }
-
-namespace {
-
-// Holds a depth that no comparison orders (NaN): then only the merges one by one give the order.
-bool unordered(const dvkPipeline& pipeline) {
-  if (pipeline.tail == nullptr) return false;
-  const dvkFace* face = pipeline.tail;
-  do {
-    if (std::isnan(face->depth)) return true;
-    face = face->next;
-  } while (face != pipeline.tail);
-  return false;
-}
-
-}  // namespace
 
 void dvkPipeline::mergeAll(dvkPipeline** from, int count) {
   bool ordered = true;

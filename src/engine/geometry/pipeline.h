@@ -17,14 +17,30 @@ class dvkPipeline {
     count = 0;
   }
   // Appends at the end: faces stay in arrival order.
-  void add(dvkFace* face);
+  void add(dvkFace* face) {
+    if (tail == nullptr) {
+      face->next = face;
+    } else {
+      face->next = tail->next;
+      tail->next = face;
+    }
+    tail = face;
+    ++count;
+  }
   void rewind() { cursor = tail != nullptr ? tail->next : nullptr; }
   // The faces from the first to the last, then null.
-  dvkFace* next();
+  dvkFace* next() {
+    dvkFace* face = cursor;
+    if (face == nullptr) return nullptr;
+    cursor = face->next;
+    if (cursor == tail->next) cursor = nullptr;
+    return face;
+  }
 
   // Largest depth first. Equal depths keep the order the four-tape merge gives them: two
-  // equal faces stay in list order, three come out reversed.
-  void sort();
+  // equal faces stay in list order, three come out reversed. A caller that knows no depth is
+  // NaN passes false and saves the walk that looks for one.
+  void sort(bool mayHoldNan = true);
   // Merges the sorted `from` into this sorted pipeline and empties `from`; of two equal
   // depths the face of `from` comes first.
   void merge(dvkPipeline* from);
@@ -36,4 +52,8 @@ class dvkPipeline {
   dvkFace* tail = nullptr;  // tail->next is the first face
   dvkFace* cursor = nullptr;
   int count = 0;
+
+ private:
+  // The four tapes step by step: the order whatever the keys, NaN included.
+  void tapeSort();
 };

@@ -169,13 +169,6 @@ void mthMatrix::unscaleColumns() {
   }
 }
 
-mthVector mthMatrix::transform(const mthVector& p) const {
-  double out[3];
-  for (int j = 0; j < 3; ++j)
-    out[j] = double(p.x) * m[0][j] + double(p.y) * m[1][j] + double(p.z) * m[2][j] + m[3][j];
-  return {out[0], out[1], out[2]};
-}
-
 mthVector mthMatrix::rotate(const mthVector& v) const {
   double out[3];
   for (int j = 0; j < 3; ++j)

@@ -56,8 +56,14 @@ class mthMatrix {
   // identity, losing the columns already done.
   void unscaleColumns();
 
-  // p * this, with translation; and the same without it, for directions.
-  mthVector transform(const mthVector& p) const;
+  // p * this, with translation; and the same without it, for directions. transform is inline:
+  // the per-vertex passes call it in their loops.
+  mthVector transform(const mthVector& p) const {
+    double out[3];
+    for (int j = 0; j < 3; ++j)
+      out[j] = double(p.x) * m[0][j] + double(p.y) * m[1][j] + double(p.z) * m[2][j] + m[3][j];
+    return {out[0], out[1], out[2]};
+  }
   mthVector rotate(const mthVector& v) const;
 
   float m[4][4];

@@ -14,10 +14,11 @@ dvkMesh::~dvkMesh() = default;
 void dvkMesh::resetFrame() {
   pipeline.empty();
   if (frameFlags & frameTransformed) {
+    // Faces and nodes point only into the mesh's own normals, which the first pass clears all.
     normals.clearFlags();
-    faces.clearFrame();
+    faces.clearFrame(false);
     vertices.clearFlags();
-    nodes.clearFrame();
+    nodes.clearFrame(false);
   }
   frameFlags = 0;
 }
@@ -63,16 +64,15 @@ bool needsEyeVectors(const dvkMaterial* material) {
 void dvkMesh::cullAndProject(dvkCamera* camera) {
   const double cx = camera->centreX, cy = camera->centreY;
   const double sx = camera->scaleX, sy = camera->scaleY;
-  faces.rewind();
-  while (dvkFace* face = faces.next()) {
-    if (face->flags & dvkFace::culled) continue;
+  forEachElement(faces, [&](dvkFace* face) {
+    if (face->flags & dvkFace::culled) return;
     double d = mthVector::dot(face->faceNode.normal->eye, face->vertices[0]->eye);
     if (d > 0 && (face->mapFlags & dvkFace::twoSided)) {
       face->flags |= dvkFace::mirrored;
       d = -d;
     }
     // Edge-on (d = 0) is dropped as well.
-    if (!(d < 0)) continue;
+    if (!(d < 0)) return;
     if (needsEyeVectors(face->material)) {
       for (dvkVertex* vertex : face->vertices) {
         if (vertex->frameFlags & dvkVertex::toEyeValid) continue;
@@ -93,18 +93,20 @@ void dvkMesh::cullAndProject(dvkCamera* camera) {
       vertex->frameFlags |= dvkVertex::screenValid;
     }
     pipeline.add(face);
-  }
+  });
 }
 
 void dvkMesh::sortFaces() {
+  bool nan = false;
   pipeline.rewind();
   while (dvkFace* face = pipeline.next()) {
     float depth = face->vertices[0]->eye.z;
     if (!(depth >= face->vertices[1]->eye.z)) depth = face->vertices[1]->eye.z;
     if (!(depth >= face->vertices[2]->eye.z)) depth = face->vertices[2]->eye.z;
     face->depth = depth;
+    nan |= std::isnan(depth);
   }
-  pipeline.sort();
+  pipeline.sort(nan);
 }
 
 namespace {
@@ -121,11 +123,16 @@ struct Vec {
 };
 
 // Adds the light of every light in view that reaches surface point p with normal n, seen from
-// direction toEye, to the record's sums.
+// direction toEye, to the record's sums. The list's records are walked directly, without an
+// out-of-line iterator step per light, and its cursor is left where that walk would leave it.
 void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
                  const dvkShadingData& shading, bsTBAIteratedList<dvkOmniLight>* lights) {
-  lights->rewind();
-  while (const dvkOmniLight* light = lights->next()) {
+  bsAItem* const last = lights->tail;
+  bsAItem* item = last != nullptr ? last->next : nullptr;
+  while (item != nullptr) {
+    const auto* light = static_cast<const dvkOmniLight*>(item->data);
+    item = item != last ? item->next : nullptr;
+    if (light == nullptr) break;  // the list's own walk ends there too
     Vec l = Vec(light->eyePosition) - p;
     double distanceSquared = l.dot(l);
     bool ranged = light->attenuates();
@@ -160,6 +167,7 @@ void lightRecord(dvkNode* record, const Vec& p, const Vec& toEye, const Vec& n,
     record->specular[1] += s * c.g;
     record->specular[2] += s * c.b;
   }
+  lights->cursor.current = item;
 }
 
 // Reflection coordinates from the eye vector mirrored about each corner normal.

@@ -146,6 +146,30 @@ TEST(Pipeline, SortGivesTheTapeOrderOfTiesAndNans) {
   }
 }
 
+TEST(Pipeline, SortOfNumbersGivesTheTapeOrderOfTiesAtEverySize) {
+  std::mt19937 random(4242);
+  for (int size = 0; size < 300; ++size) {
+    for (bool caller : {false, true}) {
+      // Few keys: long runs of ties; signed zeros compare equal and must stay in tape order.
+      std::vector<float> in;
+      for (int i = 0; i < size; ++i) {
+        int key = static_cast<int>(random() % 6);
+        in.push_back(key == 0 ? -0.0f : key == 1 ? 0.0f : static_cast<float>(key));
+      }
+      if (size == 299) {
+        for (int i = 0; i < 2500; ++i) in.push_back(static_cast<float>(random() % 40));
+      }
+      dvkPipeline pipeline;
+      Faces faces(pipeline, in);
+      pipeline.sort(!caller);  // the caller that vouches for its keys, and the one that does not
+      std::vector<const dvkFace*> expected;
+      for (int index : tapeOrder(in)) expected.push_back(&faces.records[index]);
+      ASSERT_EQ(walk(pipeline), expected) << "size " << in.size();
+      EXPECT_EQ(pipeline.count, static_cast<int>(in.size()));
+    }
+  }
+}
+
 TEST(Pipeline, MergeInterleavesWithTheMeshFaceFirstOnEqualDepth) {
   dvkPipeline scene, mesh;
   Faces sceneFaces(scene, {4, 2});

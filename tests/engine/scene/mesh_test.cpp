@@ -232,6 +232,35 @@ TEST_F(MeshFrame, AFlatFaceIsLitOnceAtItsCentroid) {
   for (const dvkNode* corner : face->corners) EXPECT_EQ(corner->diffuse[0], 0);
 }
 
+TEST_F(MeshFrame, TheNextFrameStartsFromClearState) {
+  addTriangle(mesh.get(), {-1, -1, 10}, {2, -1, 10}, {-1, 2, 10}, &gouraud);
+  addTriangle(mesh.get(), {-1, -1, 12}, {2, -1, 12}, {-1, 2, 12}, &flat);
+  mesh->bounds.fit(&mesh->vertices);
+  lights.omni({0, 0, 0});
+  ASSERT_TRUE(frame());
+  ASSERT_EQ(mesh->pipeline.count, 2);
+  mesh->resetFrame();
+  EXPECT_EQ(mesh->pipeline.count, 0);
+  for (uint32_t i = 0; i < mesh->normals.count; ++i)
+    EXPECT_EQ(mesh->normals.items[i]->transformed, 0) << "normal " << i;
+  for (uint32_t i = 0; i < mesh->nodes.count; ++i) {
+    const dvkNode* node = mesh->nodes.items[i];
+    EXPECT_EQ(node->litFlags, 0) << "node " << i;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(node->diffuse[c] + node->specular[c], 0) << "node " << i;
+  }
+  for (uint32_t i = 0; i < mesh->faces.count; ++i) {
+    const dvkFace* face = mesh->faces.items[i];
+    EXPECT_EQ(face->flags, 0);
+    EXPECT_EQ(face->depth, 0);
+    EXPECT_EQ(face->faceNode.diffuse[0], 0);
+  }
+  for (uint32_t i = 0; i < mesh->vertices.count; ++i)
+    EXPECT_EQ(mesh->vertices.items[i]->frameFlags, 0);
+  // A pass leaves the list's cursor at its end, as a walk with it would.
+  EXPECT_EQ(mesh->nodes.next(), nullptr);
+  EXPECT_EQ(mesh->faces.next(), nullptr);
+}
+
 TEST_F(MeshFrame, SpecularFollowsTheExponentAndVanishesWithoutStrength) {
   dvkFace* face = addTriangle(mesh.get(), {-1, -1, 10}, {2, -1, 10}, {-1, 2, 10}, &flat);
   mesh->bounds.fit(&mesh->vertices);
