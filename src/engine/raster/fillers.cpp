@@ -24,8 +24,6 @@ uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64
 // 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.
 double limitChannel(double c) { return std::min(254.0, std::max(1.0, c)); }
 
-int32_t limitFixedChannel(int32_t c) { return std::clamp<int32_t>(c, 0x10000, 0xFE0000); }
-
 // A double read through the low word of its bits, as the flat fillers keep their channels.
 struct _dint {
   double d;
@@ -129,8 +127,8 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
   for (; y < clipTop; ++y) {
     if (!walk.step(right) || !walk.step(left)) return;
   }
-  // Read once per call: the spans' stores cannot change them.
-  const int left0 = clipLeft, right0 = clipRight, bottom0 = clipBottom;
+  // Read once per call (the clip columns are read per row as memory operands).
+  const int bottom0 = clipBottom;
   const ptrdiff_t pitch = targetPitch;
   if (y >= bottom0) return;
   span.startRows(y);
@@ -143,8 +141,8 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
     left.lines -= run;
     y += run;
     for (;;) {
-      int xs = std::max(ceil16(left.x), left0);
-      int xe = std::min(ceil16(right.x), right0);
+      int xs = std::max(ceil16(left.x), clipLeft);
+      int xe = std::min(ceil16(right.x), clipRight);
       if (xs < xe) span.draw(row, xs, xe);
       span.nextRow();
       row += pitch;
@@ -185,11 +183,6 @@ constexpr SConstPair kNegativeZero = {-0.0, -0.0};
 // limitChannel lane by lane: maxpd gives its second operand for a NaN.
 SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, kOnes), kMaxChannel); }
 
-// The low words of value + magic in both lanes (see toFixed0), as two 32-bit integers.
-__m128i fixedPair(SPair value, SPair magic) {
-  return _mm_shuffle_epi32(_mm_castpd_si128(_mm_add_pd(value, magic)), 0x08);
-}
-
 // The quad stores below write dr and the word after db: the padding before aheadReciprocal.
 static_assert(offsetof(SSpanChunk, aheadReciprocal) >= offsetof(SSpanChunk, db) + 8);
 
@@ -200,9 +193,6 @@ void storeFixedQuad(void* to, SPair first, SPair second, SPair magic) {
   __m128 high = _mm_castpd_ps(_mm_add_pd(second, magic));
   _mm_storeu_ps(static_cast<float*>(to), _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
 }
-
-int32_t firstWord(__m128i words) { return _mm_cvtsi128_si32(words); }
-int32_t secondWord(__m128i words) { return _mm_cvtsi128_si32(_mm_srli_epi64(words, 32)); }
 
 // x - centerX for two columns at once.
 SPair columnsFrom(int low, int high, SPair centerX) {
@@ -264,51 +254,42 @@ class SInterpolatedSpan {
     SPair scale = both(reciprocalTable[length]);
     spanChunk.dest = row + xs;
     spanChunk.count = length;
-    SEnds last{};
+    SPair uvEnd = _mm_setzero_pd(), rgEnd = _mm_setzero_pd(), blue = _mm_setzero_pd();
     if constexpr (kTextured) {
       SPair uvStart = _mm_mul_pd(uv.at(start), zStart);
-      last.uv = _mm_mul_pd(uv.at(end), zEnd);
+      uvEnd = _mm_mul_pd(uv.at(end), zEnd);
       // u, v, du, dv
-      storeFixedQuad(&spanChunk.u, uvStart, _mm_mul_pd(_mm_sub_pd(last.uv, uvStart), scale),
+      storeFixedQuad(&spanChunk.u, uvStart, _mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale),
                      kToFixed32);
     }
     if constexpr (kGouraud) {
       // Both ends limited as doubles; the end's conversion starts the next chunk.
       SPair rgStart = limitChannels(_mm_mul_pd(rg.at(start), zStart));
-      SPair rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
-      SPair blue = limitChannels(_mm_mul_pd(b.at(ends), z));
+      rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
+      blue = limitChannels(_mm_mul_pd(b.at(ends), z));
       // r, g, b and the blue end in the slot of dr; then dr, dg, db and a word of padding.
       storeFixedQuad(&spanChunk.r, rgStart, blue, kToFixed16);
       storeFixedQuad(&spanChunk.dr, _mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale),
                      _mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), kToFixed16);
-      last.rg = rgEnd;
-      last.blue = blue;
     }
     if (xEnd >= xe) {
       loop(&spanChunk);
       return;
     }
-    drawLater(row, xEnd, xe, last);
+    drawLater(row, xEnd, xe, uvEnd, rgEnd, blue);
   }
 
  private:
-  // The end of the first chunk, as doubles: u and v, red and green, blue in the high lane.
-  struct SEnds {
-    SPair uv, rg, blue;
-  };
-
-  // The chunks of 16 after the first, each from the exact values at the previous end. The
-  // division for a chunk's end is issued before the chunk ahead of it is drawn.
-  [[gnu::noinline]] void drawLater(uint32_t* row, int xEnd, int xe, SEnds last) {
-    int32_t rFixed = 0, gFixed = 0, bFixed = 0;
-    if constexpr (kGouraud) {
-      __m128i rg = fixedPair(last.rg, kToFixed16);
-      rFixed = firstWord(rg);
-      gFixed = secondWord(rg);
-      bFixed = secondWord(fixedPair(last.blue, kToFixed16));
-    }
+  // The chunks of 16 after the first, each from the exact values at the previous end (given as
+  // doubles in registers: u and v, red and green, blue in the high lane). The division for a
+  // chunk's end is issued before the chunk ahead of it is drawn.
+  [[gnu::noinline]] void drawLater(uint32_t* row, int xEnd, int xe, SPair uvEnd, SPair rgEnd,
+                                   SPair blue) {
+    // Red, green, blue and a copy of blue, as 16.16 words.
+    __m128i channels = _mm_setzero_si128();
+    if constexpr (kGouraud) channels = fixedChannels(rgEnd, highOf(blue));
     for (;;) {
-      SPair next = both((xEnd + 16) - parm.centerX);
+      SPair next = _mm_sub_pd(both(xEnd + 16), centerX);
       spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
       loop(&spanChunk);
       SPair zNext = both(spanChunk.aheadReciprocal);
@@ -316,16 +297,20 @@ class SInterpolatedSpan {
       spanChunk.count = 16;
       if constexpr (kTextured) {
         SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
-        storeFixedQuad(&spanChunk.u, last.uv, _mm_mul_pd(_mm_sub_pd(uvNext, last.uv), kSixteenth),
+        storeFixedQuad(&spanChunk.u, uvEnd, _mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), kSixteenth),
                        kToFixed32);
-        last.uv = uvNext;
+        uvEnd = uvNext;
       }
       if constexpr (kGouraud) {
-        __m128i rgNext = fixedPair(_mm_mul_pd(rg.at(next), zNext), kToFixed16);
-        nextChannel(spanChunk.r, spanChunk.dr, rFixed, firstWord(rgNext));
-        nextChannel(spanChunk.g, spanChunk.dg, gFixed, secondWord(rgNext));
-        nextChannel(spanChunk.b, spanChunk.db, bFixed,
-                    firstWord(fixedPair(_mm_mul_pd(b.at(next), zNext), kToFixed16)));
+        // From the previous end to this end, limited after conversion, stepped by a 16th of the
+        // difference rounded towards minus infinity. The copy of blue lands in the slot of dr and
+        // in the padding after db, both stored again or unread.
+        __m128i end = limitFixedChannels(
+            fixedChannels(_mm_mul_pd(rg.at(next), zNext), _mm_mul_pd(b.at(next), zNext)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&spanChunk.r), channels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&spanChunk.dr),
+                         _mm_srai_epi32(_mm_sub_epi32(end, channels), 4));
+        channels = end;
       }
       xEnd += 16;
       if (xEnd >= xe) {
@@ -335,13 +320,20 @@ class SInterpolatedSpan {
     }
   }
 
-  // A chunk of 16 after the first: from the previous end to this end, limited after conversion,
-  // stepped by a 16th of the difference rounded towards minus infinity.
-  static void nextChannel(int32_t& start, int32_t& step, int32_t& fixed, int32_t end) {
-    int32_t endFixed = limitFixedChannel(end);
-    start = fixed;
-    step = (endFixed - fixed) >> 4;
-    fixed = endFixed;
+  // The low words of rg + magic and blue + magic: red, green, blue, blue.
+  static __m128i fixedChannels(SPair rg, SPair blue) {
+    __m128 low = _mm_castpd_ps(_mm_add_pd(rg, kToFixed16));
+    __m128 high = _mm_castpd_ps(_mm_add_pd(blue, kToFixed16));
+    return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 0, 2, 0)));
+  }
+
+  // Each word limited to 0x10000 .. 0xFE0000 (1.0 .. 254.0).
+  static __m128i limitFixedChannels(__m128i c) {
+    const __m128i low = _mm_set1_epi32(0x10000), high = _mm_set1_epi32(0xFE0000);
+    __m128i above = _mm_cmpgt_epi32(c, low);
+    c = _mm_or_si128(_mm_and_si128(above, c), _mm_andnot_si128(above, low));
+    __m128i over = _mm_cmpgt_epi32(c, high);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, high));
   }
 
   const SPolyParm& parm;
