@@ -6,7 +6,6 @@
 
 #include <emmintrin.h>
 
-#include "engine/raster/spanframe.h"
 #include "engine/raster/spanloops.h"
 
 uint32_t texelBuffer[16];
@@ -103,26 +102,8 @@ class SPolygonWalk {
   int bottom;
 };
 
-// The scan lines of one run (no vertex of either edge between them) drawn one by one:
-// span.draw(row, xs, xe) for each non-empty span. Leaves row after the run and the edges' x on its
-// last scan line.
-template <class Span>
-void drawRows(Span& span, uint32_t*& row, SEdge& left, SEdge& right, int lines, ptrdiff_t pitch) {
-  for (;;) {
-    int xs = std::max(ceil16(left.x), clipLeft);
-    int xe = std::min(ceil16(right.x), clipRight);
-    if (xs < xe) span.draw(row, xs, xe);
-    row += pitch;
-    if (--lines == 0) return;
-    right.x =
-        static_cast<int32_t>(static_cast<uint32_t>(right.x) + static_cast<uint32_t>(right.slope));
-    left.x =
-        static_cast<int32_t>(static_cast<uint32_t>(left.x) + static_cast<uint32_t>(left.slope));
-  }
-}
-
 // Walks the polygon down the clip rectangle: span.startRows(y) at the first scan line inside it,
-// span.drawRun(row, left, right, lines, pitch) for each run of scan lines between two vertices.
+// span.draw(row, xs, xe) for each non-empty span, span.nextRow() after every scan line.
 template <class Span>
 void walkPolygon(const SPolyParm& parm, Span& span) {
   int count = parm.numPoints;
@@ -146,7 +127,7 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
   for (; y < clipTop; ++y) {
     if (!walk.step(right) || !walk.step(left)) return;
   }
-  // Read once per call.
+  // Read once per call (the clip columns are read per row as memory operands).
   const int bottom0 = clipBottom;
   const ptrdiff_t pitch = targetPitch;
   if (y >= bottom0) return;
@@ -159,7 +140,18 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
     right.lines -= run;
     left.lines -= run;
     y += run;
-    span.drawRun(row, left, right, run, pitch);
+    for (;;) {
+      int xs = std::max(ceil16(left.x), clipLeft);
+      int xe = std::min(ceil16(right.x), clipRight);
+      if (xs < xe) span.draw(row, xs, xe);
+      span.nextRow();
+      row += pitch;
+      if (--run == 0) break;
+      right.x =
+          static_cast<int32_t>(static_cast<uint32_t>(right.x) + static_cast<uint32_t>(right.slope));
+      left.x =
+          static_cast<int32_t>(static_cast<uint32_t>(left.x) + static_cast<uint32_t>(left.slope));
+    }
     if (y >= bottom0) return;
     // One line more, as step() goes: the edges whose segment ended move on.
     ++right.lines;
@@ -168,63 +160,186 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
   }
 }
 
-// A plane along the scan lines from y on, in the pairs of SFrameRun: a, the row constant c + b *
-// (centerY - y) and its step -b; low and high are the two lanes.
-void startPlanes(__m128d& a, __m128d& row, __m128d& step, const SScreenPlane& low,
-                 const SScreenPlane& high, double centerY, int y) {
-  a = _mm_set_pd(high.a, low.a);
-  __m128d b = _mm_set_pd(high.b, low.b);
-  row = _mm_add_pd(_mm_set_pd(high.c, low.c), _mm_mul_pd(b, _mm_set1_pd(centerY - y)));
-  step = _mm_xor_pd(b, _mm_set1_pd(-0.0));
+// Two doubles side by side: two attribute planes evaluated at once (u and v, red and green), or one
+// plane at the two ends of a chunk. Lane by lane the arithmetic is that of plain doubles.
+using SPair = __m128d;
+
+SPair both(double value) { return _mm_set1_pd(value); }
+SPair lowOf(SPair p) { return _mm_unpacklo_pd(p, p); }
+SPair highOf(SPair p) { return _mm_unpackhi_pd(p, p); }
+
+// Constants in both lanes, read from memory so that they are operands, not built per span.
+struct alignas(16) SConstPair {
+  double low, high;
+  operator SPair() const { return _mm_load_pd(&low); }
+};
+constexpr SConstPair kOnes = {1.0, 1.0};
+constexpr SConstPair kMaxChannel = {254.0, 254.0};
+constexpr SConstPair kSixteenth = {0.0625, 0.0625};
+constexpr SConstPair kToFixed16 = {toFixed16, toFixed16};
+constexpr SConstPair kToFixed32 = {toFixed32, toFixed32};
+constexpr SConstPair kNegativeZero = {-0.0, -0.0};
+
+// limitChannel lane by lane: maxpd gives its second operand for a NaN.
+SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, kOnes), kMaxChannel); }
+
+// The quad stores below write dr and the word after db: the padding before aheadReciprocal.
+static_assert(offsetof(SSpanChunk, aheadReciprocal) >= offsetof(SSpanChunk, db) + 8);
+
+// Four values at once, in the order low, high of the first sum, low, high of the second: the low
+// words of value + magic each (see toFixed0). The fourth may land in a slot stored again later.
+void storeFixedQuad(void* to, SPair first, SPair second, SPair magic) {
+  __m128 low = _mm_castpd_ps(_mm_add_pd(first, magic));
+  __m128 high = _mm_castpd_ps(_mm_add_pd(second, magic));
+  _mm_storeu_ps(static_cast<float*>(to), _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
+// x - centerX for two columns at once.
+SPair columnsFrom(int low, int high, SPair centerX) {
+  __m128i columns = _mm_unpacklo_epi32(_mm_cvtsi32_si128(low), _mm_cvtsi32_si128(high));
+  return _mm_sub_pd(_mm_cvtepi32_pd(columns), centerX);
+}
+
+// Planes along the current scan line: a * X + row, X being x - centerX.
+struct SPlanePair {
+  void start(const SScreenPlane& low, const SScreenPlane& high, double centerY, int y) {
+    a = _mm_set_pd(high.a, low.a);
+    SPair b = _mm_set_pd(high.b, low.b);
+    row = _mm_add_pd(_mm_set_pd(high.c, low.c), _mm_mul_pd(b, both(centerY - y)));
+    step = _mm_xor_pd(b, kNegativeZero);
+  }
+  void nextRow() { row = _mm_add_pd(row, step); }
+  SPair at(SPair x) const { return _mm_add_pd(_mm_mul_pd(a, x), row); }
+
+  SPair a, row, step;
+};
+
 // Spans of the types that interpolate u and v, or the colour channels, or both: each boundary's
-// values are the planes divided by invZ there, the pixels between two boundaries linear. The runs
-// of scan lines are drawn by spanframe.S.
+// values are the planes divided by invZ there, the pixels between two boundaries linear. invZ and
+// blue sit in both lanes of their pairs, so that the first chunk evaluates both its ends at once;
+// u with v and red with green share one pair.
 template <bool kTextured, bool kGouraud>
 class SInterpolatedSpan {
  public:
-  SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop) : parm(parm) {
-    run.centerX = _mm_set1_pd(parm.centerX);
-    run.chunk = &spanChunk;
-    run.loop = loop;
-    run.clipLeft = clipLeft;
-    run.clipRight = clipRight;
-  }
+  SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop)
+      : parm(parm), loop(loop), centerX(both(parm.centerX)) {}
 
   void startRows(int y) {
-    startPlanes(run.invZA, run.invZRow, run.invZStep, parm.invZ, parm.invZ, parm.centerY, y);
-    if constexpr (kTextured)
-      startPlanes(run.uvA, run.uvRow, run.uvStep, parm.uOverZ, parm.vOverZ, parm.centerY, y);
+    invZ.start(parm.invZ, parm.invZ, parm.centerY, y);
+    if constexpr (kTextured) uv.start(parm.uOverZ, parm.vOverZ, parm.centerY, y);
     if constexpr (kGouraud) {
-      startPlanes(run.rgA, run.rgRow, run.rgStep, parm.rOverZ, parm.gOverZ, parm.centerY, y);
-      startPlanes(run.bA, run.bRow, run.bStep, parm.bOverZ, parm.bOverZ, parm.centerY, y);
+      rg.start(parm.rOverZ, parm.gOverZ, parm.centerY, y);
+      b.start(parm.bOverZ, parm.bOverZ, parm.centerY, y);
     }
   }
 
-  void drawRun(uint32_t*& row, SEdge& left, SEdge& right, int lines, ptrdiff_t pitch) {
-    run.row = row;
-    run.pitch = pitch * static_cast<ptrdiff_t>(sizeof *row);
-    run.leftX = left.x;
-    run.leftSlope = left.slope;
-    run.rightX = right.x;
-    run.rightSlope = right.slope;
-    run.lines = lines;
-    if constexpr (kTextured && kGouraud) {
-      frameRunTexturedGouraud(&run);
-    } else if constexpr (kTextured) {
-      frameRunTextured(&run);
-    } else {
-      frameRunGouraud(&run);
+  void nextRow() {
+    invZ.nextRow();
+    if constexpr (kTextured) uv.nextRow();
+    if constexpr (kGouraud) {
+      rg.nextRow();
+      b.nextRow();
     }
-    row = run.row;
-    left.x = run.leftX;
-    right.x = run.rightX;
+  }
+
+  // The first chunk, both of its ends divided by one instruction. Most spans are this chunk
+  // alone, so the later chunks are set up out of line.
+  void draw(uint32_t* row, int xs, int xe) {
+    int length = ((xe - xs - 1) & 15) + 1;  // n mod 16, or 16
+    int xEnd = xs + length;
+    SPair ends = columnsFrom(xs, xEnd, centerX);
+    SPair z = _mm_div_pd(kOnes, invZ.at(ends));
+    SPair start = lowOf(ends), end = highOf(ends);
+    SPair zStart = lowOf(z), zEnd = highOf(z);
+    SPair scale = both(reciprocalTable[length]);
+    spanChunk.dest = row + xs;
+    spanChunk.count = length;
+    SPair uvEnd = _mm_setzero_pd(), rgEnd = _mm_setzero_pd(), blue = _mm_setzero_pd();
+    if constexpr (kTextured) {
+      SPair uvStart = _mm_mul_pd(uv.at(start), zStart);
+      uvEnd = _mm_mul_pd(uv.at(end), zEnd);
+      // u, v, du, dv
+      storeFixedQuad(&spanChunk.u, uvStart, _mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale),
+                     kToFixed32);
+    }
+    if constexpr (kGouraud) {
+      // Both ends limited as doubles; the end's conversion starts the next chunk.
+      SPair rgStart = limitChannels(_mm_mul_pd(rg.at(start), zStart));
+      rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
+      blue = limitChannels(_mm_mul_pd(b.at(ends), z));
+      // r, g, b and the blue end in the slot of dr; then dr, dg, db and a word of padding.
+      storeFixedQuad(&spanChunk.r, rgStart, blue, kToFixed16);
+      storeFixedQuad(&spanChunk.dr, _mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale),
+                     _mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), kToFixed16);
+    }
+    if (xEnd >= xe) {
+      loop(&spanChunk);
+      return;
+    }
+    drawLater(row, xEnd, xe, uvEnd, rgEnd, blue);
   }
 
  private:
+  // The chunks of 16 after the first, each from the exact values at the previous end (given as
+  // doubles in registers: u and v, red and green, blue in the high lane). The division for a
+  // chunk's end is issued before the chunk ahead of it is drawn.
+  [[gnu::noinline]] void drawLater(uint32_t* row, int xEnd, int xe, SPair uvEnd, SPair rgEnd,
+                                   SPair blue) {
+    // Red, green, blue and a copy of blue, as 16.16 words.
+    __m128i channels = _mm_setzero_si128();
+    if constexpr (kGouraud) channels = fixedChannels(rgEnd, highOf(blue));
+    for (;;) {
+      SPair next = _mm_sub_pd(both(xEnd + 16), centerX);
+      spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+      loop(&spanChunk);
+      SPair zNext = both(spanChunk.aheadReciprocal);
+      spanChunk.dest = row + xEnd;
+      spanChunk.count = 16;
+      if constexpr (kTextured) {
+        SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
+        storeFixedQuad(&spanChunk.u, uvEnd, _mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), kSixteenth),
+                       kToFixed32);
+        uvEnd = uvNext;
+      }
+      if constexpr (kGouraud) {
+        // From the previous end to this end, limited after conversion, stepped by a 16th of the
+        // difference rounded towards minus infinity. The copy of blue lands in the slot of dr and
+        // in the padding after db, both stored again or unread.
+        __m128i end = limitFixedChannels(
+            fixedChannels(_mm_mul_pd(rg.at(next), zNext), _mm_mul_pd(b.at(next), zNext)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&spanChunk.r), channels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&spanChunk.dr),
+                         _mm_srai_epi32(_mm_sub_epi32(end, channels), 4));
+        channels = end;
+      }
+      xEnd += 16;
+      if (xEnd >= xe) {
+        loop(&spanChunk);
+        return;
+      }
+    }
+  }
+
+  // The low words of rg + magic and blue + magic: red, green, blue, blue.
+  static __m128i fixedChannels(SPair rg, SPair blue) {
+    __m128 low = _mm_castpd_ps(_mm_add_pd(rg, kToFixed16));
+    __m128 high = _mm_castpd_ps(_mm_add_pd(blue, kToFixed16));
+    return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 0, 2, 0)));
+  }
+
+  // Each word limited to 0x10000 .. 0xFE0000 (1.0 .. 254.0).
+  static __m128i limitFixedChannels(__m128i c) {
+    const __m128i low = _mm_set1_epi32(0x10000), high = _mm_set1_epi32(0xFE0000);
+    __m128i above = _mm_cmpgt_epi32(c, low);
+    c = _mm_or_si128(_mm_and_si128(above, c), _mm_andnot_si128(above, low));
+    __m128i over = _mm_cmpgt_epi32(c, high);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, high));
+  }
+
   const SPolyParm& parm;
-  SFrameRun run;
+  SSpanLoop loop;
+  SPair centerX;
+  SPlanePair invZ, uv, rg, b;
 };
 
 template <bool kTextured, bool kGouraud>
@@ -236,9 +351,7 @@ void fillInterpolated(const SPolyParm& parm, SSpanLoop loop) {
 // Flat untextured spans evaluate no plane.
 struct SFlatSpan {
   void startRows(int) {}
-  void drawRun(uint32_t*& row, SEdge& left, SEdge& right, int lines, ptrdiff_t pitch) {
-    drawRows(*this, row, left, right, lines, pitch);
-  }
+  void nextRow() {}
   void draw(uint32_t* row, int xs, int xe) { fillDwords(row + xs, light, xe - xs); }
 
   uint32_t light;
@@ -247,9 +360,7 @@ struct SFlatSpan {
 // A whole span through the span buffer, in pieces that fit it when the target is wider.
 struct SFlatBlendSpan {
   void startRows(int) {}
-  void drawRun(uint32_t*& row, SEdge& left, SEdge& right, int lines, ptrdiff_t pitch) {
-    drawRows(*this, row, left, right, lines, pitch);
-  }
+  void nextRow() {}
   void draw(uint32_t* row, int xs, int xe) {
     for (int x = xs; x < xe; x += 1024) {
       int count = std::min(xe - x, 1024);
