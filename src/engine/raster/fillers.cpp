@@ -24,8 +24,6 @@ uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64
 // 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.
 double limitChannel(double c) { return std::min(254.0, std::max(1.0, c)); }
 
-int32_t limitFixedChannel(int32_t c) { return std::clamp<int32_t>(c, 0x10000, 0xFE0000); }
-
 // A double read through the low word of its bits, as the flat fillers keep their channels.
 struct _dint {
   double d;
@@ -129,17 +127,35 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
   for (; y < clipTop; ++y) {
     if (!walk.step(right) || !walk.step(left)) return;
   }
-  // Read once per call: the spans' stores cannot change them.
-  const int left0 = clipLeft, right0 = clipRight, bottom0 = clipBottom;
+  // Read once per call (the clip columns are read per row as memory operands).
+  const int bottom0 = clipBottom;
   const ptrdiff_t pitch = targetPitch;
   if (y >= bottom0) return;
   span.startRows(y);
   uint32_t* row = targetBuffer + static_cast<ptrdiff_t>(y) * pitch;
-  for (; y < bottom0; ++y, row += pitch) {
-    int xs = std::max(ceil16(left.x), left0);
-    int xe = std::min(ceil16(right.x), right0);
-    if (xs < xe) span.draw(row, xs, xe);
-    span.nextRow();
+  for (;;) {
+    // The scan lines down to the next vertex of either edge, or to the clip bottom: one count for
+    // both edges.
+    int run = std::min({right.lines, left.lines, bottom0 - y});
+    right.lines -= run;
+    left.lines -= run;
+    y += run;
+    for (;;) {
+      int xs = std::max(ceil16(left.x), clipLeft);
+      int xe = std::min(ceil16(right.x), clipRight);
+      if (xs < xe) span.draw(row, xs, xe);
+      span.nextRow();
+      row += pitch;
+      if (--run == 0) break;
+      right.x =
+          static_cast<int32_t>(static_cast<uint32_t>(right.x) + static_cast<uint32_t>(right.slope));
+      left.x =
+          static_cast<int32_t>(static_cast<uint32_t>(left.x) + static_cast<uint32_t>(left.slope));
+    }
+    if (y >= bottom0) return;
+    // One line more, as step() goes: the edges whose segment ended move on.
+    ++right.lines;
+    ++left.lines;
     if (!walk.step(right) || !walk.step(left)) return;
   }
 }
@@ -148,31 +164,49 @@ void walkPolygon(const SPolyParm& parm, Span& span) {
 // plane at the two ends of a chunk. Lane by lane the arithmetic is that of plain doubles.
 using SPair = __m128d;
 
-SPair pairOf(double low, double high) { return _mm_set_pd(high, low); }
 SPair both(double value) { return _mm_set1_pd(value); }
 SPair lowOf(SPair p) { return _mm_unpacklo_pd(p, p); }
 SPair highOf(SPair p) { return _mm_unpackhi_pd(p, p); }
 
-// limitChannel lane by lane: maxpd gives its second operand for a NaN.
-SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, both(1.0)), both(254.0)); }
+// Constants in both lanes, read from memory so that they are operands, not built per span.
+struct alignas(16) SConstPair {
+  double low, high;
+  operator SPair() const { return _mm_load_pd(&low); }
+};
+constexpr SConstPair kOnes = {1.0, 1.0};
+constexpr SConstPair kMaxChannel = {254.0, 254.0};
+constexpr SConstPair kSixteenth = {0.0625, 0.0625};
+constexpr SConstPair kToFixed16 = {toFixed16, toFixed16};
+constexpr SConstPair kToFixed32 = {toFixed32, toFixed32};
+constexpr SConstPair kNegativeZero = {-0.0, -0.0};
 
-// The low words of value + magic in both lanes (see toFixed0), as two 32-bit integers.
-__m128i fixedPair(SPair value, double magic) {
-  return _mm_shuffle_epi32(_mm_castpd_si128(_mm_add_pd(value, both(magic))), 0x08);
+// limitChannel lane by lane: maxpd gives its second operand for a NaN.
+SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, kOnes), kMaxChannel); }
+
+// The quad stores below write dr and the word after db: the padding before aheadReciprocal.
+static_assert(offsetof(SSpanChunk, aheadReciprocal) >= offsetof(SSpanChunk, db) + 8);
+
+// Four values at once, in the order low, high of the first sum, low, high of the second: the low
+// words of value + magic each (see toFixed0). The fourth may land in a slot stored again later.
+void storeFixedQuad(void* to, SPair first, SPair second, SPair magic) {
+  __m128 low = _mm_castpd_ps(_mm_add_pd(first, magic));
+  __m128 high = _mm_castpd_ps(_mm_add_pd(second, magic));
+  _mm_storeu_ps(static_cast<float*>(to), _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-void storePair(void* to, __m128i words) { _mm_storel_epi64(static_cast<__m128i*>(to), words); }
-
-int32_t firstWord(__m128i words) { return _mm_cvtsi128_si32(words); }
-int32_t secondWord(__m128i words) { return _mm_cvtsi128_si32(_mm_srli_epi64(words, 32)); }
+// x - centerX for two columns at once.
+SPair columnsFrom(int low, int high, SPair centerX) {
+  __m128i columns = _mm_unpacklo_epi32(_mm_cvtsi32_si128(low), _mm_cvtsi32_si128(high));
+  return _mm_sub_pd(_mm_cvtepi32_pd(columns), centerX);
+}
 
 // Planes along the current scan line: a * X + row, X being x - centerX.
 struct SPlanePair {
   void start(const SScreenPlane& low, const SScreenPlane& high, double centerY, int y) {
-    a = pairOf(low.a, high.a);
-    SPair b = pairOf(low.b, high.b);
-    row = _mm_add_pd(pairOf(low.c, high.c), _mm_mul_pd(b, both(centerY - y)));
-    step = _mm_xor_pd(b, both(-0.0));
+    a = _mm_set_pd(high.a, low.a);
+    SPair b = _mm_set_pd(high.b, low.b);
+    row = _mm_add_pd(_mm_set_pd(high.c, low.c), _mm_mul_pd(b, both(centerY - y)));
+    step = _mm_xor_pd(b, kNegativeZero);
   }
   void nextRow() { row = _mm_add_pd(row, step); }
   SPair at(SPair x) const { return _mm_add_pd(_mm_mul_pd(a, x), row); }
@@ -187,7 +221,8 @@ struct SPlanePair {
 template <bool kTextured, bool kGouraud>
 class SInterpolatedSpan {
  public:
-  SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop) : parm(parm), loop(loop) {}
+  SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop)
+      : parm(parm), loop(loop), centerX(both(parm.centerX)) {}
 
   void startRows(int y) {
     invZ.start(parm.invZ, parm.invZ, parm.centerY, y);
@@ -207,83 +242,103 @@ class SInterpolatedSpan {
     }
   }
 
+  // The first chunk, both of its ends divided by one instruction. Most spans are this chunk
+  // alone, so the later chunks are set up out of line.
   void draw(uint32_t* row, int xs, int xe) {
-    int length = (xe - xs) & 15;
-    if (length == 0) length = 16;
+    int length = ((xe - xs - 1) & 15) + 1;  // n mod 16, or 16
     int xEnd = xs + length;
-    // The first chunk: both ends divided by one instruction.
-    SPair ends = pairOf(xs - parm.centerX, xEnd - parm.centerX);
-    SPair z = _mm_div_pd(both(1.0), invZ.at(ends));
+    SPair ends = columnsFrom(xs, xEnd, centerX);
+    SPair z = _mm_div_pd(kOnes, invZ.at(ends));
     SPair start = lowOf(ends), end = highOf(ends);
     SPair zStart = lowOf(z), zEnd = highOf(z);
     SPair scale = both(reciprocalTable[length]);
     spanChunk.dest = row + xs;
     spanChunk.count = length;
-    SPair uvEnd = _mm_setzero_pd();
+    SPair uvEnd = _mm_setzero_pd(), rgEnd = _mm_setzero_pd(), blue = _mm_setzero_pd();
     if constexpr (kTextured) {
       SPair uvStart = _mm_mul_pd(uv.at(start), zStart);
       uvEnd = _mm_mul_pd(uv.at(end), zEnd);
-      storePair(&spanChunk.u, fixedPair(uvStart, toFixed32));
-      storePair(&spanChunk.du, fixedPair(_mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale), toFixed32));
+      // u, v, du, dv
+      storeFixedQuad(&spanChunk.u, uvStart, _mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale),
+                     kToFixed32);
     }
-    int32_t rFixed = 0, gFixed = 0, bFixed = 0;
     if constexpr (kGouraud) {
       // Both ends limited as doubles; the end's conversion starts the next chunk.
       SPair rgStart = limitChannels(_mm_mul_pd(rg.at(start), zStart));
-      SPair rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
-      SPair blue = limitChannels(_mm_mul_pd(b.at(ends), z));
-      storePair(&spanChunk.r, fixedPair(rgStart, toFixed16));
-      storePair(&spanChunk.dr, fixedPair(_mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale), toFixed16));
-      __m128i blueFixed = fixedPair(blue, toFixed16);
-      spanChunk.b = firstWord(blueFixed);
-      spanChunk.db =
-          firstWord(fixedPair(_mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), toFixed16));
-      __m128i rgEndFixed = fixedPair(rgEnd, toFixed16);
-      rFixed = firstWord(rgEndFixed);
-      gFixed = secondWord(rgEndFixed);
-      bFixed = secondWord(blueFixed);
+      rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
+      blue = limitChannels(_mm_mul_pd(b.at(ends), z));
+      // r, g, b and the blue end in the slot of dr; then dr, dg, db and a word of padding.
+      storeFixedQuad(&spanChunk.r, rgStart, blue, kToFixed16);
+      storeFixedQuad(&spanChunk.dr, _mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale),
+                     _mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), kToFixed16);
     }
-    for (;;) {
-      bool more = xEnd < xe;
-      // The end of the next chunk: its division is issued before this chunk's pixels.
-      SPair next = both((xEnd + 16) - parm.centerX);
-      if (more) spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+    if (xEnd >= xe) {
       loop(&spanChunk);
-      if (!more) return;
-      // The next chunk of 16, from the exact values at the previous end.
+      return;
+    }
+    drawLater(row, xEnd, xe, uvEnd, rgEnd, blue);
+  }
+
+ private:
+  // The chunks of 16 after the first, each from the exact values at the previous end (given as
+  // doubles in registers: u and v, red and green, blue in the high lane). The division for a
+  // chunk's end is issued before the chunk ahead of it is drawn.
+  [[gnu::noinline]] void drawLater(uint32_t* row, int xEnd, int xe, SPair uvEnd, SPair rgEnd,
+                                   SPair blue) {
+    // Red, green, blue and a copy of blue, as 16.16 words.
+    __m128i channels = _mm_setzero_si128();
+    if constexpr (kGouraud) channels = fixedChannels(rgEnd, highOf(blue));
+    for (;;) {
+      SPair next = _mm_sub_pd(both(xEnd + 16), centerX);
+      spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+      loop(&spanChunk);
       SPair zNext = both(spanChunk.aheadReciprocal);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
       if constexpr (kTextured) {
         SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
-        storePair(&spanChunk.u, fixedPair(uvEnd, toFixed32));
-        storePair(&spanChunk.du,
-                  fixedPair(_mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), both(0.0625)), toFixed32));
+        storeFixedQuad(&spanChunk.u, uvEnd, _mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), kSixteenth),
+                       kToFixed32);
         uvEnd = uvNext;
       }
       if constexpr (kGouraud) {
-        __m128i rgNext = fixedPair(_mm_mul_pd(rg.at(next), zNext), toFixed16);
-        nextChannel(spanChunk.r, spanChunk.dr, rFixed, firstWord(rgNext));
-        nextChannel(spanChunk.g, spanChunk.dg, gFixed, secondWord(rgNext));
-        nextChannel(spanChunk.b, spanChunk.db, bFixed,
-                    firstWord(fixedPair(_mm_mul_pd(b.at(next), zNext), toFixed16)));
+        // From the previous end to this end, limited after conversion, stepped by a 16th of the
+        // difference rounded towards minus infinity. The copy of blue lands in the slot of dr and
+        // in the padding after db, both stored again or unread.
+        __m128i end = limitFixedChannels(
+            fixedChannels(_mm_mul_pd(rg.at(next), zNext), _mm_mul_pd(b.at(next), zNext)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&spanChunk.r), channels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&spanChunk.dr),
+                         _mm_srai_epi32(_mm_sub_epi32(end, channels), 4));
+        channels = end;
       }
       xEnd += 16;
+      if (xEnd >= xe) {
+        loop(&spanChunk);
+        return;
+      }
     }
   }
 
- private:
-  // A chunk of 16 after the first: from the previous end to this end, limited after conversion,
-  // stepped by a 16th of the difference rounded towards minus infinity.
-  static void nextChannel(int32_t& start, int32_t& step, int32_t& fixed, int32_t end) {
-    int32_t endFixed = limitFixedChannel(end);
-    start = fixed;
-    step = (endFixed - fixed) >> 4;
-    fixed = endFixed;
+  // The low words of rg + magic and blue + magic: red, green, blue, blue.
+  static __m128i fixedChannels(SPair rg, SPair blue) {
+    __m128 low = _mm_castpd_ps(_mm_add_pd(rg, kToFixed16));
+    __m128 high = _mm_castpd_ps(_mm_add_pd(blue, kToFixed16));
+    return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 0, 2, 0)));
+  }
+
+  // Each word limited to 0x10000 .. 0xFE0000 (1.0 .. 254.0).
+  static __m128i limitFixedChannels(__m128i c) {
+    const __m128i low = _mm_set1_epi32(0x10000), high = _mm_set1_epi32(0xFE0000);
+    __m128i above = _mm_cmpgt_epi32(c, low);
+    c = _mm_or_si128(_mm_and_si128(above, c), _mm_andnot_si128(above, low));
+    __m128i over = _mm_cmpgt_epi32(c, high);
+    return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, high));
   }
 
   const SPolyParm& parm;
   SSpanLoop loop;
+  SPair centerX;
   SPlanePair invZ, uv, rg, b;
 };
 

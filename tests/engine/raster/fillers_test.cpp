@@ -299,6 +299,22 @@ TEST(Light, GouraudChannelsStayWithin1And254) {
   for (int x = 0; x < 40; ++x) EXPECT_EQ(frame.at(x, 0) & 0xFFFFFF, 0xFE0164u) << x;
 }
 
+// A later chunk limits its end after the 16.16 conversion, which keeps only the low 32 bits: a
+// channel of 65536 + 100 is 100 there, one of 50 - 65536 is 50. The first chunk limits its ends
+// as doubles, so the span of 40 (chunks of 8, 16 and 16) starts at 254 and 1.
+TEST(Light, LaterChunksLimitTheirChannelsAfterConversion) {
+  SFrame frame(64, 1);
+  SPolyParm parm = polygon({{0, 0}, {0, 1}, {40, 1}, {40, 0}});
+  parm.rOverZ = affine(65536 + 100);
+  parm.gOverZ = affine(50 - 65536);
+  parm.bOverZ = affine(1e9);
+  GO32Poly(parm);
+  // 1e9 * 65536 modulo 2^32, as a signed word, is below 0x10000.
+  EXPECT_EQ(frame.at(0, 0) & 0xFFFFFF, 0xFE01FEu);
+  for (int x = 24; x < 40; ++x) EXPECT_EQ(frame.at(x, 0) & 0xFFFFFF, 0x643201u) << x;
+  EXPECT_EQ(frame.at(40, 0), untouched);
+}
+
 TEST(Light, FlatColoursAreLimitedAndRoundedToEven) {
   struct SCase {
     double r, g, b;
