@@ -423,6 +423,55 @@ TEST(Patching, AFailedGuardPatchesNothing) {
   EXPECT_EQ(bytesAt(smTexNTPOD32Poly.base, 8), base);
 }
 
+// Each call after the first changes one thing about the texture, or nothing: the pixel must
+// come from the texture of that call.
+TEST(Patching, EachCallDrawsWithItsOwnTexture) {
+  const uint32_t first[4] = {0x01, 0x02, 0x03, 0x04};
+  const uint32_t second[4] = {0x11, 0x12, 0x13, 0x14};
+  const uint8_t bytes[4] = {1, 2, 3, 0};
+  const uint8_t otherBytes[4] = {3, 0, 1, 2};
+  std::vector<uint32_t> colors(256), otherColors(256);
+  for (int i = 0; i < 256; ++i) {
+    colors[i] = 0x100 + i;
+    otherColors[i] = 0x200 + i;
+  }
+  struct SCase {
+    const void* texels;
+    const uint32_t* colorTable;  // null for 32-bit texels
+    int logWidth, logHeight;
+    uint32_t expected;
+  };
+  // u 0.6 and v 0.6: column 1 of 2 or 2 of 4, row 1 of 2 or 0 of 1.
+  const SCase cases[] = {
+      {first, nullptr, 1, 1, 0x04},
+      {first, nullptr, 1, 1, 0x04},
+      {second, nullptr, 1, 1, 0x14},
+      {second, nullptr, 2, 0, 0x13},
+      {second, nullptr, 1, 0, 0x12},
+      {first, nullptr, 1, 0, 0x02},
+      {bytes, colors.data(), 1, 1, 0x100},
+      {otherBytes, colors.data(), 1, 1, 0x102},
+      {otherBytes, otherColors.data(), 1, 1, 0x202},
+  };
+  for (const SCase& c : cases) {
+    SFrame frame(4, 4);
+    SPolyParm parm = polygon({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
+    parm.texels = c.texels;
+    parm.colorTable = c.colorTable;
+    parm.bitsPerPixel = c.colorTable != nullptr ? 8 : 32;
+    parm.logWidth = c.logWidth;
+    parm.logHeight = c.logHeight;
+    parm.uOverZ = affine(0.6);
+    parm.vOverZ = affine(0.6);
+    if (c.colorTable != nullptr) {
+      NTPOP32Poly(parm);
+    } else {
+      NTPOD32Poly(parm);
+    }
+    EXPECT_EQ(frame.at(1, 1), c.expected) << &c - cases;
+  }
+}
+
 TEST(Patching, BlendSitesAreRewrittenOnlyForANewTable) {
   // Table a keeps the frame, b takes the source, c gives 0x11 everywhere.
   std::vector<uint8_t> a(65536), b(65536), c(65536, 0x11);
