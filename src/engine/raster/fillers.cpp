@@ -243,12 +243,18 @@ class SInterpolatedSpan {
   }
 
   // The first chunk, both of its ends divided by one instruction. Most spans are this chunk
-  // alone, so the later chunks are set up out of line.
+  // alone, so the later chunks are set up out of line. Each span's last chunk is drawn only once
+  // the next span's first division is under way (or by finish()): a span of a few pixels would
+  // otherwise wait on its division, then on the values behind it, on every scan line.
   void draw(uint32_t* row, int xs, int xe) {
     int length = ((xe - xs - 1) & 15) + 1;  // n mod 16, or 16
     int xEnd = xs + length;
     SPair ends = columnsFrom(xs, xEnd, centerX);
     SPair z = _mm_div_pd(kOnes, invZ.at(ends));
+    // Issued before the waiting chunk's pixels, not sunk below their call.
+    asm volatile("" : "+x"(z));
+    if (waiting) loop(&spanChunk);
+    waiting = true;
     SPair start = lowOf(ends), end = highOf(ends);
     SPair zStart = lowOf(z), zEnd = highOf(z);
     SPair scale = both(reciprocalTable[length]);
@@ -272,11 +278,14 @@ class SInterpolatedSpan {
       storeFixedQuad(&spanChunk.dr, _mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale),
                      _mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), kToFixed16);
     }
-    if (xEnd >= xe) {
-      loop(&spanChunk);
-      return;
-    }
+    if (xEnd >= xe) return;
     drawLater(row, xEnd, xe, uvEnd, rgEnd, blue);
+  }
+
+  // The last span's last chunk.
+  void finish() {
+    if (waiting) loop(&spanChunk);
+    waiting = false;
   }
 
  private:
@@ -313,10 +322,7 @@ class SInterpolatedSpan {
         channels = end;
       }
       xEnd += 16;
-      if (xEnd >= xe) {
-        loop(&spanChunk);
-        return;
-      }
+      if (xEnd >= xe) return;  // left waiting for the next span's division
     }
   }
 
@@ -340,12 +346,14 @@ class SInterpolatedSpan {
   SSpanLoop loop;
   SPair centerX;
   SPlanePair invZ, uv, rg, b;
+  bool waiting = false;  // spanChunk holds a chunk not yet drawn
 };
 
 template <bool kTextured, bool kGouraud>
 void fillInterpolated(const SPolyParm& parm, SSpanLoop loop) {
   SInterpolatedSpan<kTextured, kGouraud> span(parm, loop);
   walkPolygon(parm, span);
+  span.finish();
 }
 
 // Flat untextured spans evaluate no plane.
