@@ -233,6 +233,54 @@ TEST(Chunks, SpansAreCutShortChunkFirst) {
   }
 }
 
+// Each span's last chunk is drawn late, once the next span is under way: the last span of a
+// polygon must still be drawn before the filler returns, and not by the next call.
+TEST(Chunks, TheLastSpanIsDrawnBeforeTheFillerReturns) {
+  struct SCase {
+    const char* name;
+    SPolyParm parm;
+    int clipBottom;
+  };
+  SCase cases[] = {
+      {"one pixel", polygon({{3, 3}, {3, 4}, {4, 4}, {4, 3}}), 32},
+      {"a point at the bottom", polygon({{10, 0}, {0, 12}, {10, 20}, {20, 12}}), 32},
+      {"three chunks on the last line", polygon({{0, 2}, {0, 9}, {37, 9}, {37, 2}}), 32},
+      {"cut by the clip bottom", polygon({{2, 1}, {0, 30}, {39, 30}, {30, 1}}), 11},
+      {"one line in the clip", polygon({{2, 1}, {0, 30}, {39, 30}, {30, 1}}), 2},
+  };
+  const int types[] = {4, 5, 7, 12, 13, 15, 19, 20, 21, 23, 27, 28, 29, 31};
+  uint32_t texel = 0x808080;
+  uint32_t colors[256];
+  std::fill(std::begin(colors), std::end(colors), 0x808080);
+  auto blend = std::make_unique<uint8_t[]>(65536);
+  for (const SCase& c : cases) {
+    SPolyParm parm = c.parm;
+    parm.logWidth = parm.logHeight = 0;
+    parm.colorTable = colors;
+    parm.blendTable = blend.get();
+    parm.rOverZ = parm.gOverZ = parm.bOverZ = affine(100);
+    parm.texels = &texel;
+    SFrame flat(40, 32);
+    clipBottom = c.clipBottom;
+    SPolyParm flatParm = parm;
+    flatColor(flatParm, 10, 20, 30);
+    FO32Poly(flatParm);
+    Pixels expected = flat.drawn();
+    ASSERT_FALSE(expected.empty()) << c.name;
+    for (int type : types) {
+      SFrame frame(40, 32);
+      clipBottom = c.clipBottom;
+      parm.bitsPerPixel = type & 16 ? 32 : 8;
+      polyFillers[type](parm);
+      EXPECT_EQ(frame.drawn(), expected) << c.name << ", type " << type;
+      // A flat fill over it right after: nothing of the first polygon may come later.
+      FO32Poly(flatParm);
+      for (const Pixel& p : expected)
+        ASSERT_EQ(frame.at(p.first, p.second) & 0xFFFFFF, 0x0A141Eu) << c.name << ", type " << type;
+    }
+  }
+}
+
 TEST(Texels, CoordinatesWrapAroundTheTexture) {
   const uint32_t texels[4] = {0x111111, 0x222222, 0x333333, 0x444444};
   for (double u : {1.25, 0.25, -0.75}) {
