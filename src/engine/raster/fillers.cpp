@@ -412,13 +412,13 @@ bool bytes8Usable(const SPolyParm& parm) {
 // values in place without reading the code: a load from a line of code that was just run or
 // written costs far more than the compare.
 struct SWrittenTexture {
-  const STextureSMData* set = nullptr;
+  bool written = false;
   const void* words = nullptr;
   const void* texels = nullptr;
   int logWidth = 0, logHeight = 0;
 
-  bool holds(const STextureSMData& s, const SPolyParm& parm, const void* w) const {
-    return set == &s && words == w && texels == parm.texels && logWidth == parm.logWidth &&
+  bool holds(const SPolyParm& parm, const void* w) const {
+    return written && words == w && texels == parm.texels && logWidth == parm.logWidth &&
            logHeight == parm.logHeight;
   }
 };
@@ -442,9 +442,9 @@ void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words)
 template <STextureSMData& set>
 void patchTexture(const SPolyParm& parm, const void* words) {
   static SWrittenTexture written;
-  if (written.holds(set, parm, words)) return;
+  if (written.holds(parm, words)) return;
   writeTexture(set, parm, words);
-  written = {&set, words, parm.texels, parm.logWidth, parm.logHeight};
+  written = {true, words, parm.texels, parm.logWidth, parm.logHeight};
 }
 
 // A run of faces of one material writes the blend sites once.
