@@ -420,8 +420,8 @@ Timeline timelineOf(const std::vector<long>& first) {
 // could depend on libm's rounding: glibc 2.36 takes FMA variants of sin, cos, pow and the like
 // where the CPU has FMA, yet the data set and every frame of the table come out the same with
 // them switched off (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA), and in the optimised build
-// with and without sanitizers. Another libm, or a build for a CPU with FMA (where the compiler
-// fuses multiplies and adds), may still round otherwise.
+// with and without sanitizers. Another libm, or a build for CPUs with FMA (-march=native, where
+// the compiler fuses multiplies and adds), may still round otherwise.
 std::vector<long> tableFrames(const Timeline& t) {
   std::vector<long> frames;
   for (long frame = 1; frame <= t.last(); frame += 500) frames.push_back(frame);
@@ -449,11 +449,10 @@ std::string pixelHash(const Picture& picture) {
 }
 
 const char kTableHeader[] =
-    "# The show's pictures: frame number and hash of its decoded pixels "
-    "(tests/e2e/show_test.cpp).\n"
+    "# Frame number and hash of its pixels, of the frames tests/e2e/show_test.cpp takes.\n"
     "# Written by scripts/showframes; rewrite it after a deliberate change of the show.\n";
 
-// The frames of the table that differ from the run's, one a line; empty when they agree.
+// Which frames of the run and the table differ, by kind; empty when they agree.
 std::string tableDifferences(const std::map<long, std::string>& shown) {
   std::map<long, std::string> table;
   std::ifstream in(SHOWFRAMES);
@@ -463,18 +462,20 @@ std::string tableDifferences(const std::map<long, std::string>& shown) {
     if (!line.starts_with('#') && std::sscanf(line.c_str(), "%ld %19s", &frame, hash) == 2)
       table[frame] = hash;
   }
-  std::string differences;
+  std::string other, unlisted, unseen;
   for (const auto& [frame, hash] : shown) {
     auto found = table.find(frame);
     if (found == table.end())
-      differences += "frame " + std::to_string(frame) + ": not in the table\n";
+      unlisted += " " + std::to_string(frame);
     else if (found->second != hash)
-      differences += "frame " + std::to_string(frame) + ": " + hash + ", the table has " +
-                     found->second + "\n";
+      other += " " + std::to_string(frame);
   }
   for (const auto& [frame, hash] : table)
-    if (shown.count(frame) == 0)
-      differences += "frame " + std::to_string(frame) + ": in the table, not in this run\n";
+    if (shown.count(frame) == 0) unseen += " " + std::to_string(frame);
+  std::string differences;
+  if (!other.empty()) differences += "other pixels in frames" + other + "\n";
+  if (!unlisted.empty()) differences += "frames not in the table:" + unlisted + "\n";
+  if (!unseen.empty()) differences += "frames of the table this run does not take:" + unseen + "\n";
   return differences;
 }
 
@@ -593,14 +594,14 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
     ASSERT_TRUE(out.flush()) << "cannot write " << SHOWFRAMES;
   }
   std::string differences = tableDifferences(shown);
-  EXPECT_EQ(differences, "")
+  EXPECT_TRUE(differences.empty())
       << "the show's pictures differ from tests/e2e/showframes.txt:\n"
       << differences
-      << "If the show changed on purpose, rewrite the table with scripts/showframes and commit "
-         "it.\n"
-         "Frames in one list only: the stages begin on other frames (libopenmpt's timing?).\n"
-         "Other hashes with no change to the show: the data set's packages (FreeType, the DejaVu\n"
-         "fonts, libjpeg) or libm's rounding on this machine may differ from the table's.";
+      << "If the show changed on purpose, run scripts/showframes (it rewrites the table) and\n"
+         "commit the table with the change. Frames not in the table, or not taken: the stages\n"
+         "begin on other frames (libopenmpt's timing?). Other pixels with no change to the show:\n"
+         "FreeType, the DejaVu fonts or libjpeg (which make and read the data set), or libm, may\n"
+         "differ from those the table was written with.";
 }
 #endif
 
