@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -405,8 +407,80 @@ Timeline timelineOf(const std::vector<long>& first) {
   return t;
 }
 
+// The show's pictures, kept as a table (showframes.txt, "FRAME HASH" a line) so that a change
+// that draws other pixels anywhere fails: every 500th frame, which falls in every stage, and two
+// frames inside each fade. The hashes are of the decoded pixels, not of the PNG files, which
+// depend on zlib and libpng.
+//
+// Besides the code, the pixels depend on the data set, which the project's generator makes at
+// build time: deterministic, but drawn with FreeType from the DejaVu fonts and written, then read
+// by the show, with libjpeg (the packages scripts/setup installs). They depend on libopenmpt's
+// timing, which sets the frame each stage begins on: the fades' frames are taken from the
+// timeline read from the song, so another timing shows first as other frame numbers. And they
+// could depend on libm's rounding: glibc 2.36 takes FMA variants of sin, cos, pow and the like
+// where the CPU has FMA, yet the data set and every frame of the table come out the same with
+// them switched off (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA), and in the optimised build
+// with and without sanitizers. Another libm, or a build for CPUs with FMA (-march=native, where
+// the compiler fuses multiplies and adds), may still round otherwise.
+std::vector<long> tableFrames(const Timeline& t) {
+  std::vector<long> frames;
+  for (long frame = 1; frame <= t.last(); frame += 500) frames.push_back(frame);
+  // The frame before each fade: the tunnel's fade-out, the credits', title's, bump map's,
+  // flower's and flower picture's fade-ins, the city's fade-out.
+  for (long before : {t.tunnel, t.tunnel + 11, t.credits, t.title, t.bump, t.flower, t.city})
+    for (long into : {4, 8}) frames.push_back(before + into);
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  return frames;
+}
+
+// FNV-1a over the red, green and blue bytes of every pixel, row by row.
+std::string pixelHash(const Picture& picture) {
+  if (picture.empty()) return "none";
+  std::uint64_t hash = 14695981039346656037u;
+  for (std::uint32_t pixel : picture)
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      hash ^= pixel >> shift & 0xFF;
+      hash *= 1099511628211u;
+    }
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+const char kTableHeader[] =
+    "# Frame number and hash of its pixels, of the frames tests/e2e/show_test.cpp takes.\n"
+    "# Written by scripts/showframes; rewrite it after a deliberate change of the show.\n";
+
+// Which frames of the run and the table differ, by kind; empty when they agree.
+std::string tableDifferences(const std::map<long, std::string>& shown) {
+  std::map<long, std::string> table;
+  std::ifstream in(SHOWFRAMES);
+  for (std::string line; std::getline(in, line);) {
+    long frame = 0;
+    char hash[20] = "";
+    if (!line.starts_with('#') && std::sscanf(line.c_str(), "%ld %19s", &frame, hash) == 2)
+      table[frame] = hash;
+  }
+  std::string other, unlisted, unseen;
+  for (const auto& [frame, hash] : shown) {
+    auto found = table.find(frame);
+    if (found == table.end())
+      unlisted += " " + std::to_string(frame);
+    else if (found->second != hash)
+      other += " " + std::to_string(frame);
+  }
+  for (const auto& [frame, hash] : table)
+    if (shown.count(frame) == 0) unseen += " " + std::to_string(frame);
+  std::string differences;
+  if (!other.empty()) differences += "other pixels in frames" + other + "\n";
+  if (!unlisted.empty()) differences += "frames not in the table:" + unlisted + "\n";
+  if (!unseen.empty()) differences += "frames of the table this run does not take:" + unseen + "\n";
+  return differences;
+}
+
 // The whole show, once with each kit at the same time: every stage begins, fades and ends on its
-// frame, and the two programs show the same frames.
+// frame, the two programs show the same frames, and those of the table are as it has them.
 TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
 #if !defined(E2E_LONG_RUNS)
   GTEST_SKIP() << "the whole show runs in an optimised build";
@@ -421,6 +495,8 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
       "," + range(t.title - 1, t.title + 11) + "," + range(t.bump - 1, t.bump + 11) + "," +
       range(t.flower - 1, t.flower + 12) + "," + range(t.flowerPicture - 1, t.flowerPicture + 2) +
       "," + range(t.city - 1, t.last() + 2);
+  const std::vector<long> tabled = tableFrames(t);
+  for (long frame : tabled) captures += "," + std::to_string(frame);
   ShowRun kit(PROGRAM), older(OTHER_PROGRAM);
   kit.start("enter@0-0 1@0-1f", captures);
   older.start("enter@0-0 1@0-1f", captures);
@@ -507,6 +583,25 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
     EXPECT_TRUE(same(older.frame(frame), kit.frame(frame))) << "vdemo07 frame " << frame;
   }
   EXPECT_EQ(older.lastShown(t.city - 1, t.last() + 2), t.last());
+
+  std::map<long, std::string> shown;
+  for (long frame : tabled) shown[frame] = pixelHash(kit.frame(frame));
+  const char* write = std::getenv("VDEMO_SHOWFRAMES");
+  if (write != nullptr && std::string(write) == "write") {
+    std::ofstream out(SHOWFRAMES);
+    out << kTableHeader;
+    for (const auto& [frame, hash] : shown) out << frame << ' ' << hash << '\n';
+    ASSERT_TRUE(out.flush()) << "cannot write " << SHOWFRAMES;
+  }
+  std::string differences = tableDifferences(shown);
+  EXPECT_TRUE(differences.empty())
+      << "the show's pictures differ from tests/e2e/showframes.txt:\n"
+      << differences
+      << "If the show changed on purpose, run scripts/showframes (it rewrites the table) and\n"
+         "commit the table with the change. Frames not in the table, or not taken: the stages\n"
+         "begin on other frames (libopenmpt's timing?). Other pixels with no change to the show:\n"
+         "FreeType, the DejaVu fonts or libjpeg (which make and read the data set), or libm, may\n"
+         "differ from those the table was written with.";
 }
 #endif
 
