@@ -25,6 +25,14 @@ void skipZeroTerminated(binfile* source) {
   }
 }
 
+// Whether the trailer's word can be the length of a member with this many deflate bytes: an int,
+// at most what deflate can code in them, and not far below them (encoders store what does not
+// compress, at a few bytes a block). Anything else is counted, so a wrong guess only costs time.
+bool trailerFits(unsigned trailerSize, long long deflated) {
+  return trailerSize <= INT_MAX && trailerSize <= kMostInflatedPerByte * deflated &&
+         deflated <= 2LL * trailerSize + 64;
+}
+
 void zeroStreamRecord(z_stream* record) {
   record->next_in = nullptr;
   record->avail_in = 0;
@@ -93,11 +101,22 @@ int zbinfile::open(binfile* sourceStream) {
   source->seek(0);
 
   switch (checkGzipHeader(source)) {
-    case 1:
-      sizeUnknown = trailerSize > INT_MAX || trailerSize > kMostInflatedPerByte * sourceSize;
-      size = sizeUnknown ? INT_MAX : static_cast<int>(trailerSize);
+    case 1: {
       passThrough = 0;
-      return startInflater() == Z_OK ? 1 : fail();
+      if (startInflater() != Z_OK) return fail();
+      long long deflated = static_cast<long long>(sourceSize) - source->getPosition() - 8;
+      if (trailerFits(trailerSize, deflated)) {
+        size = static_cast<int>(trailerSize);
+        return 1;
+      }
+      // The last word is no length of this data: the file was cut short, or it ends in padding,
+      // or in a later member. The length is counted once, so that callers get it from the start.
+      size = INT_MAX;
+      int counted = seek(INT_MAX);
+      restart();
+      size = counted;
+      return 1;
+    }
     case 2:
       size = sourceSize;
       passThrough = 1;
@@ -108,6 +127,27 @@ int zbinfile::open(binfile* sourceStream) {
     default:
       return fail();
   }
+}
+
+void zbinfile::restart() {
+  inflateEnd(inflater);
+  startInflater();
+  inflateReset(inflater);
+  position = 0;
+  dataEnded = 0;
+  source->seek(0);
+  checkGzipHeader(source);
+}
+
+bool zbinfile::nextMember() {
+  int dataEnd = source->getPosition() - static_cast<int>(inflater->avail_in);
+  inflater->avail_in = 0;
+  if (source->seek(dataEnd + 8) != dataEnd + 8 || checkGzipHeader(source) != 1) {
+    dataEnded = 1;
+    return false;
+  }
+  inflateReset(inflater);
+  return true;
 }
 
 void zbinfile::close() {
@@ -123,7 +163,7 @@ void zbinfile::close() {
     source = nullptr;
   }
   passThrough = 0;
-  sizeUnknown = 0;
+  dataEnded = 0;
   binfile::close();
 }
 
@@ -139,26 +179,21 @@ int zbinfile::read(void* destination, int length) {
   bool atStreamEnd = position == size;
   inflater->next_out = static_cast<Bytef*>(destination);
   inflater->avail_out = length > 0 ? static_cast<uInt>(length) : 0;
-  bool dataEnded = false;
-  while (inflater->avail_out > 0 || atStreamEnd) {
+  while ((inflater->avail_out > 0 || atStreamEnd) && !dataEnded) {
     if (inflater->avail_in == 0 && !atStreamEnd) {
       int got = source->read(inputBuffer, sizeof inputBuffer);
       inflater->next_in = inputBuffer;
       inflater->avail_in = got > 0 ? static_cast<uInt>(got) : 0;
     }
-    // The end of the member, damage, or no input left to make progress with.
-    if (inflate(inflater, Z_NO_FLUSH) != Z_OK) {
-      dataEnded = true;
-      break;
-    }
+    int result = inflate(inflater, Z_NO_FLUSH);
     if (atStreamEnd) break;
+    // A file may hold several members, one after the other: their data is one stream.
+    if (result == Z_STREAM_END && nextMember()) continue;
+    // The end of the data, damage, or no input left to make progress with.
+    if (result != Z_OK) break;
   }
   int count = length - static_cast<int>(inflater->avail_out);
   position += count;
-  if (dataEnded && sizeUnknown) {
-    size = position;
-    sizeUnknown = 0;
-  }
   return count;
 }
 
@@ -172,14 +207,7 @@ int zbinfile::seek(int target) {
   }
   if (target < 0) target = 0;
   if (target > size) target = size;
-  if (target < position) {
-    inflateEnd(inflater);
-    startInflater();
-    inflateReset(inflater);
-    position = 0;
-    source->seek(0);
-    checkGzipHeader(source);
-  }
+  if (target < position) restart();
   unsigned char scratch[4096];
   while (position < target) {
     int want = target - position < 4096 ? target - position : 4096;
