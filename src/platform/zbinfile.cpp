@@ -19,12 +19,6 @@ enum : unsigned {
   gzipReserved = 0xE0
 };
 
-void skipZeroTerminated(binfile* source) {
-  // getByte gives 0 at the end of data, so a missing terminator cannot loop forever.
-  while (source->getByte() != 0) {
-  }
-}
-
 // Whether the trailer's word can be the length of a member with this many deflate bytes: an int,
 // at most what deflate can code in them, and not far below them (encoders store what does not
 // compress, at a few bytes a block). Anything else is counted, so a wrong guess only costs time.
@@ -44,28 +38,43 @@ void zeroStreamRecord(z_stream* record) {
   record->opaque = nullptr;
 }
 
+// The end of the data reads as 0, so a missing terminator cannot loop forever.
+template <class NextByte>
+void skipZeroTerminated(NextByte nextByte) {
+  while (nextByte() != 0) {
+  }
+}
+
+// The header of a member, read through `nextByte` (0 at the end of the data) and `skip`.
+template <class NextByte, class Skip>
+int readGzipHeader(NextByte nextByte, Skip skip) {
+  unsigned magic0 = nextByte();
+  unsigned magic1 = nextByte();
+  if (magic0 != 0x1F || magic1 != 0x8B) return 2;
+  unsigned method = nextByte();
+  unsigned headerFlags = nextByte();
+  if (method != 8 || (headerFlags & gzipReserved) != 0) return 0;
+  for (int i = 0; i < 6; ++i) nextByte();
+  if (headerFlags & gzipExtra) {
+    unsigned length = nextByte();
+    length |= nextByte() << 8;
+    skip(length);
+  }
+  if (headerFlags & gzipName) skipZeroTerminated(nextByte);
+  if (headerFlags & gzipComment) skipZeroTerminated(nextByte);
+  if (headerFlags & gzipHeaderCrc) {
+    nextByte();
+    nextByte();
+  }
+  return 1;
+}
+
 }  // namespace
 
 int checkGzipHeader(binfile* source) {
-  unsigned magic0 = source->getByte();
-  unsigned magic1 = source->getByte();
-  if (magic0 != 0x1F || magic1 != 0x8B) return 2;
-  unsigned method = source->getByte();
-  unsigned headerFlags = source->getByte();
-  if (method != 8 || (headerFlags & gzipReserved) != 0) return 0;
-  for (int i = 0; i < 6; ++i) source->getByte();
-  if (headerFlags & gzipExtra) {
-    unsigned length = source->getByte();
-    length |= source->getByte() << 8;
-    source->seekRelative(static_cast<int>(length));
-  }
-  if (headerFlags & gzipName) skipZeroTerminated(source);
-  if (headerFlags & gzipComment) skipZeroTerminated(source);
-  if (headerFlags & gzipHeaderCrc) {
-    source->getByte();
-    source->getByte();
-  }
-  return 1;
+  return readGzipHeader(
+      [source] { return source->getByte(); },
+      [source](unsigned length) { source->seekRelative(static_cast<int>(length)); });
 }
 
 zbinfile::~zbinfile() { zbinfile::close(); }
@@ -139,10 +148,25 @@ void zbinfile::restart() {
   checkGzipHeader(source);
 }
 
+unsigned zbinfile::inputByte() {
+  if (inflater->avail_in == 0) {
+    int got = source->read(inputBuffer, sizeof inputBuffer);
+    if (got <= 0) return 0;
+    inflater->next_in = inputBuffer;
+    inflater->avail_in = static_cast<uInt>(got);
+  }
+  --inflater->avail_in;
+  return *inflater->next_in++;
+}
+
 bool zbinfile::nextMember() {
-  int dataEnd = source->getPosition() - static_cast<int>(inflater->avail_in);
-  inflater->avail_in = 0;
-  if (source->seek(dataEnd + 8) != dataEnd + 8 || checkGzipHeader(source) != 1) {
+  // The bytes after the deflate data are mostly in the input buffer already.
+  for (int i = 0; i < 8; ++i) inputByte();
+  auto nextByte = [this] { return inputByte(); };
+  auto skip = [this](unsigned length) {
+    while (length-- > 0) inputByte();
+  };
+  if (readGzipHeader(nextByte, skip) != 1) {
     dataEnded = 1;
     return false;
   }

@@ -35,6 +35,8 @@ class zbinfile : public binfile {
   // After a member's deflate data: skips its trailer and starts on the member that follows, if
   // one does (false at the end of the data or before bytes that are no member).
   bool nextMember();
+  // The next compressed byte, from the input buffer or the source; 0 at the end of the data.
+  unsigned inputByte();
 };
 
 // 1: a gzip member header was read and the source stands at the deflate data;
