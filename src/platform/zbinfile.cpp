@@ -114,12 +114,13 @@ int zbinfile::open(binfile* sourceStream) {
       passThrough = 0;
       if (startInflater() != Z_OK) return fail();
       long long deflated = static_cast<long long>(sourceSize) - source->getPosition() - 8;
-      if (trailerFits(trailerSize, deflated)) {
+      if (trailerFits(trailerSize, deflated) && !laterMemberPossible()) {
         size = static_cast<int>(trailerSize);
         return 1;
       }
-      // The last word is no length of this data: the file was cut short, or it ends in padding,
-      // or in a later member. The length is counted once, so that callers get it from the start.
+      // The last word is no length of this data (the file was cut short, or it ends in padding),
+      // or it may be a later member's. The length is counted once, so that callers get it from
+      // the start.
       size = INT_MAX;
       int counted = seek(INT_MAX);
       restart();
@@ -136,6 +137,30 @@ int zbinfile::open(binfile* sourceStream) {
     default:
       return fail();
   }
+}
+
+bool zbinfile::laterMemberPossible() {
+  int from = source->getPosition();
+  // The buffer's first bytes carry the end of the previous read, so a header across two reads
+  // is seen.
+  constexpr int kCarried = 3;
+  unsigned char* bytes = inputBuffer;
+  int held = 0;
+  bool found = false;
+  for (int got; !found && (got = source->read(bytes + held, sizeof inputBuffer - held)) > 0;) {
+    held += got;
+    const unsigned char* end = bytes + held;
+    for (const unsigned char* at = bytes; !found && end - at > kCarried; ++at) {
+      at = static_cast<const unsigned char*>(std::memchr(at, 0x1F, end - at - kCarried));
+      if (at == nullptr) break;
+      found = at[1] == 0x8B && at[2] == 8 && (at[3] & gzipReserved) == 0;
+    }
+    int keep = held < kCarried ? held : kCarried;
+    std::memmove(bytes, end - keep, keep);
+    held = keep;
+  }
+  source->seek(from);
+  return found;
 }
 
 void zbinfile::restart() {

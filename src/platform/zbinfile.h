@@ -15,9 +15,10 @@ class zbinfile : public binfile {
   int seek(int target) override;
 
   // Takes ownership of the source in every case: a failed open deletes it and leaves the stream
-  // closed. The size is the trailer's length when the compressed bytes could code it; otherwise
-  // (a file cut short ends in deflate data, padding or a later member end in another word) open
-  // inflates the data once and the size is what it holds.
+  // closed. The size is the trailer's length when the compressed bytes could code it and hold no
+  // other member's header; otherwise (a file cut short ends in deflate data, padding in another
+  // word, several members in the last one's length) open inflates the data once and the size is
+  // what it holds.
   int open(binfile* sourceStream);
 
   binfile* source = nullptr;
@@ -30,6 +31,9 @@ class zbinfile : public binfile {
 
  private:
   int startInflater();
+  // Whether the compressed bytes after the first header hold what may be another member's header:
+  // a file of several members ends in the last one's length, not in the whole's.
+  bool laterMemberPossible();
   // Back to the first byte of the data, as freshly opened.
   void restart();
   // After a member's deflate data: skips its trailer and starts on the member that follows, if

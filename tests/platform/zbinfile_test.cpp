@@ -233,9 +233,8 @@ TEST(GzipStream, LyingSizesKeepThePositionInsideTheStream) {
 }
 
 // Members one after the other are one stream, as gzip reads them; what follows the last member
-// and is no member (padding, junk) is not data. The last word is believed when it could be the
-// length of all the compressed bytes, as for a single member: only a last member too short for
-// that shows that it is not.
+// and is no member (padding, junk) is not data. The last word is only the last member's length,
+// also where it could be the length of all the compressed bytes.
 TEST(GzipStream, MembersInARowReadAsOneStream) {
   std::vector<unsigned char> data = sampleData(30000);
   auto part = [&](int from, int to) {
@@ -255,8 +254,9 @@ TEST(GzipStream, MembersInARowReadAsOneStream) {
   } cases[] = {
       {"two members", join({gzipMember(part(0, 25000)), gzipMember(part(25000, 30000), 0x1E)}),
        30000},
-      {"a believable last length",
-       join({gzipMember(part(0, 20000)), gzipMember(part(20000, 30000))}), 10000},
+      {"a last length believable as the whole's",
+       join({gzipMember(part(0, 20000)), gzipMember(part(20000, 30000))}), 30000},
+      {"a short first member", join({gzipMember(part(0, 7)), gzipMember(part(7, 30000))}), 30000},
       {"a short last member", join({gzipMember(part(0, 29990)), gzipMember(part(29990, 30000))}),
        30000},
       // The blocked files of sequence tools: many members, the last one empty.
