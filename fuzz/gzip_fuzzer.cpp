@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned char buffer[4096];
   int total = 0;
   for (int count; (count = stream.read(buffer, sizeof buffer)) > 0;) total += count;
-  // The size is whatever the trailer says, up to the largest int.
+  // The size is the trailer's word, or what the data holds when the word cannot be its length.
   long long length = stream.getSize();
   for (long long target : {total / 2LL, 0LL, length, length + 7, -3LL, total - 1LL, 1LL}) {
     stream.seek(static_cast<int>(std::clamp<long long>(target, INT_MIN, INT_MAX)));

@@ -19,10 +19,12 @@ enum : unsigned {
   gzipReserved = 0xE0
 };
 
-void skipZeroTerminated(binfile* source) {
-  // getByte gives 0 at the end of data, so a missing terminator cannot loop forever.
-  while (source->getByte() != 0) {
-  }
+// Whether the trailer's word can be the length of a member with this many deflate bytes: an int,
+// at most what deflate can code in them, and not far below them (encoders store what does not
+// compress, at a few bytes a block). Anything else is counted, so a wrong guess only costs time.
+bool trailerFits(unsigned trailerSize, long long deflated) {
+  return trailerSize <= INT_MAX && trailerSize <= kMostInflatedPerByte * deflated &&
+         deflated <= 2LL * trailerSize + 64;
 }
 
 void zeroStreamRecord(z_stream* record) {
@@ -36,28 +38,43 @@ void zeroStreamRecord(z_stream* record) {
   record->opaque = nullptr;
 }
 
+// The end of the data reads as 0, so a missing terminator cannot loop forever.
+template <class NextByte>
+void skipZeroTerminated(NextByte nextByte) {
+  while (nextByte() != 0) {
+  }
+}
+
+// The header of a member, read through `nextByte` (0 at the end of the data) and `skip`.
+template <class NextByte, class Skip>
+int readGzipHeader(NextByte nextByte, Skip skip) {
+  unsigned magic0 = nextByte();
+  unsigned magic1 = nextByte();
+  if (magic0 != 0x1F || magic1 != 0x8B) return 2;
+  unsigned method = nextByte();
+  unsigned headerFlags = nextByte();
+  if (method != 8 || (headerFlags & gzipReserved) != 0) return 0;
+  for (int i = 0; i < 6; ++i) nextByte();
+  if (headerFlags & gzipExtra) {
+    unsigned length = nextByte();
+    length |= nextByte() << 8;
+    skip(length);
+  }
+  if (headerFlags & gzipName) skipZeroTerminated(nextByte);
+  if (headerFlags & gzipComment) skipZeroTerminated(nextByte);
+  if (headerFlags & gzipHeaderCrc) {
+    nextByte();
+    nextByte();
+  }
+  return 1;
+}
+
 }  // namespace
 
 int checkGzipHeader(binfile* source) {
-  unsigned magic0 = source->getByte();
-  unsigned magic1 = source->getByte();
-  if (magic0 != 0x1F || magic1 != 0x8B) return 2;
-  unsigned method = source->getByte();
-  unsigned headerFlags = source->getByte();
-  if (method != 8 || (headerFlags & gzipReserved) != 0) return 0;
-  for (int i = 0; i < 6; ++i) source->getByte();
-  if (headerFlags & gzipExtra) {
-    unsigned length = source->getByte();
-    length |= source->getByte() << 8;
-    source->seekRelative(static_cast<int>(length));
-  }
-  if (headerFlags & gzipName) skipZeroTerminated(source);
-  if (headerFlags & gzipComment) skipZeroTerminated(source);
-  if (headerFlags & gzipHeaderCrc) {
-    source->getByte();
-    source->getByte();
-  }
-  return 1;
+  return readGzipHeader(
+      [source] { return source->getByte(); },
+      [source](unsigned length) { source->seekRelative(static_cast<int>(length)); });
 }
 
 zbinfile::~zbinfile() { zbinfile::close(); }
@@ -93,11 +110,23 @@ int zbinfile::open(binfile* sourceStream) {
   source->seek(0);
 
   switch (checkGzipHeader(source)) {
-    case 1:
-      sizeUnknown = trailerSize > INT_MAX || trailerSize > kMostInflatedPerByte * sourceSize;
-      size = sizeUnknown ? INT_MAX : static_cast<int>(trailerSize);
+    case 1: {
       passThrough = 0;
-      return startInflater() == Z_OK ? 1 : fail();
+      if (startInflater() != Z_OK) return fail();
+      long long deflated = static_cast<long long>(sourceSize) - source->getPosition() - 8;
+      if (trailerFits(trailerSize, deflated) && !laterMemberPossible()) {
+        size = static_cast<int>(trailerSize);
+        return 1;
+      }
+      // The last word is no length of this data (the file was cut short, or it ends in padding),
+      // or it may be a later member's. The length is counted once, so that callers get it from
+      // the start.
+      size = INT_MAX;
+      int counted = seek(INT_MAX);
+      restart();
+      size = counted;
+      return 1;
+    }
     case 2:
       size = sourceSize;
       passThrough = 1;
@@ -108,6 +137,66 @@ int zbinfile::open(binfile* sourceStream) {
     default:
       return fail();
   }
+}
+
+bool zbinfile::laterMemberPossible() {
+  int from = source->getPosition();
+  // The buffer's first bytes carry the end of the previous read, so a header across two reads
+  // is seen.
+  constexpr int kCarried = 3;
+  unsigned char* bytes = inputBuffer;
+  int held = 0;
+  bool found = false;
+  for (int got; !found && (got = source->read(bytes + held, sizeof inputBuffer - held)) > 0;) {
+    held += got;
+    const unsigned char* end = bytes + held;
+    for (const unsigned char* at = bytes; !found && end - at > kCarried; ++at) {
+      at = static_cast<const unsigned char*>(std::memchr(at, 0x1F, end - at - kCarried));
+      if (at == nullptr) break;
+      found = at[1] == 0x8B && at[2] == 8 && (at[3] & gzipReserved) == 0;
+    }
+    int keep = held < kCarried ? held : kCarried;
+    std::memmove(bytes, end - keep, keep);
+    held = keep;
+  }
+  source->seek(from);
+  return found;
+}
+
+void zbinfile::restart() {
+  inflateEnd(inflater);
+  startInflater();
+  inflateReset(inflater);
+  position = 0;
+  dataEnded = 0;
+  source->seek(0);
+  checkGzipHeader(source);
+}
+
+unsigned zbinfile::inputByte() {
+  if (inflater->avail_in == 0) {
+    int got = source->read(inputBuffer, sizeof inputBuffer);
+    if (got <= 0) return 0;
+    inflater->next_in = inputBuffer;
+    inflater->avail_in = static_cast<uInt>(got);
+  }
+  --inflater->avail_in;
+  return *inflater->next_in++;
+}
+
+bool zbinfile::nextMember() {
+  // The bytes after the deflate data are mostly in the input buffer already.
+  for (int i = 0; i < 8; ++i) inputByte();
+  auto nextByte = [this] { return inputByte(); };
+  auto skip = [this](unsigned length) {
+    while (length-- > 0) inputByte();
+  };
+  if (readGzipHeader(nextByte, skip) != 1) {
+    dataEnded = 1;
+    return false;
+  }
+  inflateReset(inflater);
+  return true;
 }
 
 void zbinfile::close() {
@@ -123,7 +212,7 @@ void zbinfile::close() {
     source = nullptr;
   }
   passThrough = 0;
-  sizeUnknown = 0;
+  dataEnded = 0;
   binfile::close();
 }
 
@@ -139,26 +228,21 @@ int zbinfile::read(void* destination, int length) {
   bool atStreamEnd = position == size;
   inflater->next_out = static_cast<Bytef*>(destination);
   inflater->avail_out = length > 0 ? static_cast<uInt>(length) : 0;
-  bool dataEnded = false;
-  while (inflater->avail_out > 0 || atStreamEnd) {
+  while ((inflater->avail_out > 0 || atStreamEnd) && !dataEnded) {
     if (inflater->avail_in == 0 && !atStreamEnd) {
       int got = source->read(inputBuffer, sizeof inputBuffer);
       inflater->next_in = inputBuffer;
       inflater->avail_in = got > 0 ? static_cast<uInt>(got) : 0;
     }
-    // The end of the member, damage, or no input left to make progress with.
-    if (inflate(inflater, Z_NO_FLUSH) != Z_OK) {
-      dataEnded = true;
-      break;
-    }
+    int result = inflate(inflater, Z_NO_FLUSH);
     if (atStreamEnd) break;
+    // A file may hold several members, one after the other: their data is one stream.
+    if (result == Z_STREAM_END && nextMember()) continue;
+    // The end of the data, damage, or no input left to make progress with.
+    if (result != Z_OK) break;
   }
   int count = length - static_cast<int>(inflater->avail_out);
   position += count;
-  if (dataEnded && sizeUnknown) {
-    size = position;
-    sizeUnknown = 0;
-  }
   return count;
 }
 
@@ -172,14 +256,7 @@ int zbinfile::seek(int target) {
   }
   if (target < 0) target = 0;
   if (target > size) target = size;
-  if (target < position) {
-    inflateEnd(inflater);
-    startInflater();
-    inflateReset(inflater);
-    position = 0;
-    source->seek(0);
-    checkGzipHeader(source);
-  }
+  if (target < position) restart();
   unsigned char scratch[4096];
   while (position < target) {
     int want = target - position < 4096 ? target - position : 4096;

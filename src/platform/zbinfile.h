@@ -1,5 +1,5 @@
-// A read-only stream over another stream that inflates a gzip member on the fly,
-// or passes plain data through unchanged.
+// A read-only stream over another stream that inflates gzip data (one member or several in a row)
+// on the fly, or passes plain data through unchanged.
 #pragma once
 
 #include "binfile.h"
@@ -15,20 +15,32 @@ class zbinfile : public binfile {
   int seek(int target) override;
 
   // Takes ownership of the source in every case: a failed open deletes it and leaves the stream
-  // closed. A gzip trailer whose length the compressed bytes could never inflate to (a file cut
-  // short ends in deflate data, not in its length) leaves the size unknown: getSize() is then the
-  // largest int until a read or seek meets the end of the data, which becomes the size.
+  // closed. The size is the trailer's length when the compressed bytes could code it and hold no
+  // other member's header; otherwise (a file cut short ends in deflate data, padding in another
+  // word, several members in the last one's length) open inflates the data once and the size is
+  // what it holds.
   int open(binfile* sourceStream);
 
   binfile* source = nullptr;
   z_stream_s* inflater = nullptr;
   unsigned char passThrough = 0;
   int sourceSize = 0;
-  unsigned char sizeUnknown = 0;
+  // The last member has ended and no other follows it.
+  unsigned char dataEnded = 0;
   unsigned char inputBuffer[4096];
 
  private:
   int startInflater();
+  // Whether the compressed bytes after the first header hold what may be another member's header:
+  // a file of several members ends in the last one's length, not in the whole's.
+  bool laterMemberPossible();
+  // Back to the first byte of the data, as freshly opened.
+  void restart();
+  // After a member's deflate data: skips its trailer and starts on the member that follows, if
+  // one does (false at the end of the data or before bytes that are no member).
+  bool nextMember();
+  // The next compressed byte, from the input buffer or the source; 0 at the end of the data.
+  unsigned inputByte();
 };
 
 // 1: a gzip member header was read and the source stands at the deflate data;

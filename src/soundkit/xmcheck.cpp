@@ -13,6 +13,57 @@ namespace {
 // A size far beyond that is damage, not a header the file was cut inside.
 constexpr std::size_t kHeaderSizeAt = 60;
 constexpr std::uint32_t kLargestHeader = 65536;
+constexpr std::size_t kVersionAt = 58, kPatternCountAt = 70, kInstrumentCountAt = 72;
+// The layout walked below; older versions order their parts differently.
+constexpr unsigned kVersion104 = 0x0104;
+// The format's limits: counts beyond them are damage, not parts cut off.
+constexpr unsigned kMostPatterns = 256, kMostInstruments = 128;
+
+// Reads little-endian fields of the file; a field past its end makes `cut` true and reads as 0.
+struct Fields {
+  const unsigned char* file;
+  std::size_t size;
+  bool cut = false;
+
+  std::uint32_t get(std::size_t at, int bytes) {
+    if (at > size || size - at < static_cast<std::size_t>(bytes)) {
+      cut = true;
+      return 0;
+    }
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | file[at + i];
+    return value;
+  }
+};
+
+// Whether the patterns and instruments that the header declares run past the end of the file.
+// Every step moves forward or ends, and the counts are within the format's limits.
+bool partsCut(Fields& fields, std::size_t at) {
+  unsigned patterns = fields.get(kPatternCountAt, 2);
+  unsigned instruments = fields.get(kInstrumentCountAt, 2);
+  if (patterns > kMostPatterns || instruments > kMostInstruments) return false;
+  for (unsigned i = 0; i < patterns && !fields.cut; ++i) {
+    std::uint32_t headerLength = fields.get(at, 4);
+    std::uint32_t packedSize = fields.get(at + 7, 2);
+    at += std::size_t{headerLength} + packedSize;
+    if (at > fields.size) return true;
+  }
+  for (unsigned i = 0; i < instruments && !fields.cut; ++i) {
+    std::uint32_t instrumentSize = fields.get(at, 4);
+    unsigned samples = fields.get(at + 27, 2);
+    std::uint32_t sampleHeaderSize = samples > 0 ? fields.get(at + 29, 4) : 0;
+    at += instrumentSize;
+    std::size_t data = 0;
+    for (unsigned k = 0; k < samples && sampleHeaderSize > 0 && !fields.cut; ++k) {
+      data += fields.get(at, 4);
+      at += sampleHeaderSize;
+      if (at > fields.size) return true;
+    }
+    at += data;
+    if (at > fields.size) return true;
+  }
+  return fields.cut;
+}
 
 }  // namespace
 
@@ -26,7 +77,10 @@ int refusedXmModule(const unsigned char* file, std::size_t size) {
   const unsigned char* at = file + kHeaderSizeAt;
   std::uint32_t headerSize = at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24;
   if (headerSize > kLargestHeader) return errInvalidModule;
-  return kHeaderSizeAt + headerSize > size ? errTruncatedModule : errInvalidModule;
+  if (kHeaderSizeAt + headerSize > size) return errTruncatedModule;
+  Fields fields{file, size};
+  if (fields.get(kVersionAt, 2) != kVersion104) return errInvalidModule;
+  return partsCut(fields, kHeaderSizeAt + headerSize) ? errTruncatedModule : errInvalidModule;
 }
 
 }  // namespace soundkit

@@ -13,7 +13,8 @@ constexpr std::size_t kXmSignatureLength = sizeof kXmSignature - 1;
 bool hasXmSignature(const unsigned char* file, std::size_t size);
 
 // Why a file that the library refused is refused: errTruncatedModule when it ends before the
-// header it declares, errInvalidModule otherwise. Reads only the `size` bytes given.
+// header it declares or (in the layout of version 1.04) before the patterns, instruments and
+// samples that the header declares, errInvalidModule otherwise. Reads only the `size` bytes given.
 int refusedXmModule(const unsigned char* file, std::size_t size);
 
 }  // namespace soundkit

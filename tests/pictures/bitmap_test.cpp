@@ -295,8 +295,8 @@ TEST(Bitmap, LoadsGzipCompressedFilesFromTheDataDirectory) {
   EXPECT_EQ(words(fromDirectory), words(fromMemory));
 }
 
-// A gzip stream whose length is unknown does not bound what its picture may code: only the cap
-// does, and the picture is what the data holds, padded with index 0.
+// A stream whose length is unknown (the largest int) does not bound what its picture may code:
+// only the cap does, and the picture is what the data holds, padded with index 0.
 TEST(Bitmap, GifOfUnknownLengthDecodesUpToTheCap) {
   std::vector<unsigned char> indices = noiseImage(100, 1, 4).indices;
   auto gif = GifBuilder()
@@ -305,16 +305,10 @@ TEST(Bitmap, GifOfUnknownLengthDecodesUpToTheCap) {
                  .image(4096, 2048)
                  .codes(2, literalCodes(indices, 2, true))
                  .data;
-  TempDir temp;
-  gzFile out = gzopen(temp.file("cut.gif").c_str(), "wb");
-  gzwrite(out, gif.data(), static_cast<unsigned>(gif.size()));
-  gzclose(out);
-  std::vector<unsigned char> packed = temp.read("cut.gif");
-  std::fill(packed.end() - 4, packed.end(), 0xFF);
-
-  zbinfile stream;
-  ASSERT_EQ(stream.open(new MemoryStream(packed)), 1);
-  ASSERT_EQ(stream.getSize(), INT_MAX);
+  struct UnknownLength : MemoryStream {
+    using MemoryStream::MemoryStream;
+    int getSize() override { return INT_MAX; }
+  } stream(gif, binfile::readable | binfile::seekable);
   CBitmap picture;
   testing::internal::CaptureStderr();
   EXPECT_EQ(picture.load(&stream), 0);

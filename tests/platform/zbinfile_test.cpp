@@ -219,18 +219,73 @@ TEST(GzipStream, LyingSizesKeepThePositionInsideTheStream) {
   ASSERT_EQ(longer.open(new MemoryStream(gzipMember(data, 0, 90000))), 1);
   EXPECT_EQ(readAll(&longer), data);
   EXPECT_EQ(longer.seek(90000), 10000);
-  // Lengths no int holds, or more than the compressed bytes could inflate to, are unknown until
-  // the data ends.
+  // Lengths no int holds, or more than the compressed bytes could inflate to, are counted at open.
   for (long unbelievable : {0x80000000L, 0xFFFFFFFFL, 1033L * 20000}) {
-    zbinfile unknown;
-    ASSERT_EQ(unknown.open(new MemoryStream(gzipMember(data, 0, unbelievable))), 1) << unbelievable;
-    EXPECT_EQ(unknown.getSize(), INT_MAX);
-    EXPECT_EQ(unknown.seek(5000), 5000);
-    EXPECT_EQ(unknown.getSize(), INT_MAX);
-    EXPECT_EQ(readAll(&unknown), std::vector<unsigned char>(data.begin() + 5000, data.end()));
-    EXPECT_EQ(unknown.getSize(), 10000);
-    EXPECT_EQ(unknown.seekFromEnd(-1), 9999);
-    EXPECT_EQ(unknown.getByte(), data[9999]);
+    zbinfile counted;
+    ASSERT_EQ(counted.open(new MemoryStream(gzipMember(data, 0, unbelievable))), 1) << unbelievable;
+    EXPECT_EQ(counted.getSize(), 10000);
+    EXPECT_EQ(counted.getPosition(), 0);
+    EXPECT_EQ(counted.seek(5000), 5000);
+    EXPECT_EQ(readAll(&counted), std::vector<unsigned char>(data.begin() + 5000, data.end()));
+    EXPECT_EQ(counted.seekFromEnd(-1), 9999);
+    EXPECT_EQ(counted.getByte(), data[9999]);
+  }
+}
+
+// Members one after the other are one stream, as gzip reads them; what follows the last member
+// and is no member (padding, junk) is not data. The last word is only the last member's length,
+// also where it could be the length of all the compressed bytes.
+TEST(GzipStream, MembersInARowReadAsOneStream) {
+  std::vector<unsigned char> data = sampleData(30000);
+  auto part = [&](int from, int to) {
+    return std::vector<unsigned char>(data.begin() + from, data.begin() + to);
+  };
+  auto join = [](std::vector<std::vector<unsigned char>> pieces) {
+    std::vector<unsigned char> bytes;
+    for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+    return bytes;
+  };
+  std::vector<unsigned char> whole = gzipMember(data, 8);
+  std::vector<unsigned char> badMethod = {0x1F, 0x8B, 7, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6};
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> file;
+    int length;
+  } cases[] = {
+      {"two members", join({gzipMember(part(0, 25000)), gzipMember(part(25000, 30000), 0x1E)}),
+       30000},
+      {"a last length believable as the whole's",
+       join({gzipMember(part(0, 20000)), gzipMember(part(20000, 30000))}), 30000},
+      {"a short first member", join({gzipMember(part(0, 7)), gzipMember(part(7, 30000))}), 30000},
+      {"a short last member", join({gzipMember(part(0, 29990)), gzipMember(part(29990, 30000))}),
+       30000},
+      // The blocked files of sequence tools: many members, the last one empty.
+      {"blocks and an empty end",
+       join({gzipMember(part(0, 9000)), gzipMember(part(9000, 18000)),
+             gzipMember(part(18000, 30000)), gzipMember({})}),
+       30000},
+      {"zero padding", join({whole, std::vector<unsigned char>(512, 0)}), 30000},
+      {"junk after the member", join({whole, {'j', 'u', 'n', 'k', '!', '!', '!', '!'}}), 30000},
+      {"a bad header after the member", join({gzipMember(part(0, 12000)), badMethod}), 12000},
+  };
+  for (const Case& c : cases) {
+    zbinfile stream;
+    ASSERT_EQ(stream.open(new MemoryStream(c.file)), 1) << c.what;
+    EXPECT_EQ(stream.getSize(), c.length) << c.what;
+    std::vector<unsigned char> expected = part(0, c.length);
+    EXPECT_EQ(readAll(&stream), expected) << c.what;
+    EXPECT_EQ(stream.getPosition(), c.length) << c.what;
+    EXPECT_EQ(stream.seek(c.length / 2), c.length / 2) << c.what;
+    EXPECT_EQ(stream.getByte(), expected[c.length / 2]) << c.what;
+    EXPECT_EQ(stream.seek(c.length + 100), c.length) << c.what;
+    // Through the cache, as the loaders read: byte by byte across the members' seams.
+    binfilecache cache;
+    ASSERT_EQ(cache.open(&stream, 4096), 1);
+    cache.seek(0);
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < c.length; ++i) bytes.push_back(static_cast<unsigned char>(cache.getByte()));
+    EXPECT_EQ(bytes, expected) << c.what;
+    cache.close();
   }
 }
 

@@ -192,7 +192,8 @@ TYPED_TEST(SoundKit, PlaysThroughACacheOverAGzipFileWithSyncsAtTheirRows) {
 
 // A gzip trailer that claims 2 GB: the song still loads, without a buffer of the claimed size.
 TYPED_TEST(SoundKit, LoadsAGzipSongWhoseTrailerOverstatesItsSize) {
-  std::vector<unsigned char> packed = gzipped(writeXm(syncSong(2, {{0, 0x10}})));
+  std::vector<unsigned char> song = writeXm(syncSong(2, {{0, 0x10}}));
+  std::vector<unsigned char> packed = gzipped(song);
   for (int i = 1; i <= 4; ++i) packed[packed.size() - i] = i == 1 ? 0x7F : 0xFF;
   TempDir temp;
   temp.write("song.xm", packed);
@@ -200,7 +201,8 @@ TYPED_TEST(SoundKit, LoadsAGzipSongWhoseTrailerOverstatesItsSize) {
   binfiledir dir(prefix.c_str());
   binfile* file = dir.open("song.xm");
   ASSERT_NE(file, nullptr);
-  ASSERT_EQ(file->getSize(), 0x7FFFFFFF);
+  // No song of this many compressed bytes could be that long: the stream counts it instead.
+  ASSERT_EQ(file->getSize(), static_cast<int>(song.size()));
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   soundkit::Player* module = TypeParam::load(file);

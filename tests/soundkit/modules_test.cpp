@@ -166,8 +166,9 @@ TYPED_TEST(Modules, PlaysWhatThePlayerLibraryPlays) {
 }
 
 // What the library refuses, and what is no XM module at all, fails with the kit's codes: cut
-// inside the song's header (down to files too short to hold its size) is truncated, the rest
-// invalid. Each file is exactly as long as its bytes, so that a read past one is caught.
+// inside the song's header (down to files too short to hold its size) or before the end of the
+// parts it declares is truncated, the rest invalid. Each file is exactly as long as its bytes, so
+// that a read past one is caught.
 TYPED_TEST(Modules, RefusesWhatIsNoXmOrWhatThePlayerLibraryRefuses) {
   const std::vector<unsigned char> song = writeXm(syncSong(2, {{1, 5}}));
   auto cut = [&](std::size_t size) {
@@ -196,6 +197,9 @@ TYPED_TEST(Modules, RefusesWhatIsNoXmOrWhatThePlayerLibraryRefuses) {
       {cut(63), kTruncated, "63 bytes"},
       {cut(64), kTruncated, "64 bytes: the header size alone"},
       {cut(80), kTruncated, "cut inside the header"},
+      // The library takes a short cut file; one that declares many parts it does not hold, not.
+      {patched(70, {81, 0}, 336), kTruncated, "81 patterns declared, the header alone"},
+      {patched(70, {81, 0}, 345), kTruncated, "81 patterns declared, cut in the first"},
       {patched(60, {0xFF, 0xFF, 0xFF, 0xFF}, 80), kInvalid, "cut, with a header size of 4 GiB"},
       {patched(68, {0, 0}, song.size()), kInvalid, "no channels"},
       {patched(68, {0, 1}, song.size()), kInvalid, "256 channels"},
