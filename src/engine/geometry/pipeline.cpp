@@ -150,11 +150,8 @@ dvkRun mergeChains(dvkRun a, dvkRun b) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-// The most faces sorted through keys on the stack; a longer list takes the chain merges.
+// The most faces sorted through keys on the stack (96 KB of them); a longer list takes the chain
+// merges.
 constexpr int keyedLimit = 4096;
 
 // A number's key: ascending keys are descending depths, and the two zeros, which compare equal,
@@ -171,23 +168,6 @@ uint32_t descendingKey(float depth) {
 // in reverse order, each pair as it stands. Any stable sort of S gives the same list. The place
 // in S of the list's face k:
 int placeInTapeOrder(int k, int n) { return n % 2 != 0 ? n - 1 - k : n - 2 - (k & ~1) + (k & 1); }
-
-}  // namespace
-
-void dvkPipeline::sort(bool mayHoldNan) {
-  if (count <= 1) return;
-  if (mayHoldNan && unordered(*this)) {
-    tapeSort();
-    return;
-  }
-  if (count <= keyedLimit) {
-    keyedSort();
-    return;
-  }
-  chainSort();
-}
-
-namespace {
 
 // Sorts the n keys, each a depth's key above a place (so all distinct), and links faces[place]
 // in their ascending order into a circle; gives the last face.
@@ -210,7 +190,7 @@ dvkFace* linkInKeyOrder(uint64_t* keys, uint64_t* spare, dvkFace* const* faces, 
     bool pass[4];
     for (int b = 0; b < 4; ++b)
       pass[b] = counts[b][keys[0] >> (32 + 8 * b) & 255] != static_cast<uint32_t>(n);
-    // The four running sums side by side, each the others' latency's cover.
+    // The four running sums in one loop, so that none waits on its own last addition.
     uint32_t start[4] = {};
     for (int d = 0; d < 256; ++d) {
       for (int b = 0; b < 4; ++b) {
@@ -240,6 +220,19 @@ dvkFace* linkInKeyOrder(uint64_t* keys, uint64_t* spare, dvkFace* const* faces, 
 }
 
 }  // namespace
+
+void dvkPipeline::sort(bool mayHoldNan) {
+  if (count <= 1) return;
+  if (mayHoldNan && unordered(*this)) {
+    tapeSort();
+    return;
+  }
+  if (count <= keyedLimit) {
+    keyedSort();
+    return;
+  }
+  chainSort();
+}
 
 void dvkPipeline::keyedSort() {
   const int n = count;
