@@ -1,6 +1,7 @@
 #include "engine/geometry/pipeline.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -149,6 +150,75 @@ dvkRun mergeChains(dvkRun a, dvkRun b) {
   }
 }
 
+// The most faces sorted through keys on the stack (96 KB of them); a longer list takes the chain
+// merges.
+constexpr int keyedLimit = 4096;
+
+// A number's key: ascending keys are descending depths, and the two zeros, which compare equal,
+// have one key.
+uint32_t descendingKey(float depth) {
+  uint32_t bits = std::bit_cast<uint32_t>(depth);
+  if (bits == 0x80000000u) bits = 0;
+  const uint32_t ascending = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+  return ~ascending;
+}
+
+// With every key a number the tapes come down to a stable sort of the order in which they first
+// hold the faces, S: with n odd the list reversed, with n even the list's pairs (F0 F1) (F2 F3) ...
+// in reverse order, each pair as it stands. Any stable sort of S gives the same list. The place
+// in S of the list's face k:
+int placeInTapeOrder(int k, int n) { return n % 2 != 0 ? n - 1 - k : n - 2 - (k & ~1) + (k & 1); }
+
+// Sorts the n keys, each a depth's key above a place (so all distinct), and links faces[place]
+// in their ascending order into a circle; gives the last face.
+dvkFace* linkInKeyOrder(uint64_t* keys, uint64_t* spare, dvkFace* const* faces, int n) {
+  uint64_t* sorted = keys;
+  if (n <= 32) {
+    for (int i = 1; i < n; ++i) {
+      const uint64_t key = keys[i];
+      int j = i;
+      for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+      keys[j] = key;
+    }
+  } else {
+    // The keys start in the order of their low halves: passes over the four bytes of the high
+    // half, each stable, finish the order.
+    uint32_t counts[4][256] = {};
+    for (int i = 0; i < n; ++i)
+      for (int b = 0; b < 4; ++b) ++counts[b][keys[i] >> (32 + 8 * b) & 255];
+    // One byte for every key: that pass would leave them where they are.
+    bool pass[4];
+    for (int b = 0; b < 4; ++b)
+      pass[b] = counts[b][keys[0] >> (32 + 8 * b) & 255] != static_cast<uint32_t>(n);
+    // The four running sums in one loop, so that none waits on its own last addition.
+    uint32_t start[4] = {};
+    for (int d = 0; d < 256; ++d) {
+      for (int b = 0; b < 4; ++b) {
+        const uint32_t here = counts[b][d];
+        counts[b][d] = start[b];
+        start[b] += here;
+      }
+    }
+    uint64_t* other = spare;
+    for (int b = 0; b < 4; ++b) {
+      if (!pass[b]) continue;
+      const int shift = 32 + 8 * b;
+      uint32_t* next = counts[b];
+      for (int i = 0; i < n; ++i) other[next[sorted[i] >> shift & 255]++] = sorted[i];
+      std::swap(sorted, other);
+    }
+  }
+  dvkFace* first = faces[static_cast<uint32_t>(sorted[0])];
+  dvkFace* last = first;
+  for (int i = 1; i < n; ++i) {
+    dvkFace* following = faces[static_cast<uint32_t>(sorted[i])];
+    last->next = following;
+    last = following;
+  }
+  last->next = first;
+  return last;
+}
+
 }  // namespace
 
 void dvkPipeline::sort(bool mayHoldNan) {
@@ -157,11 +227,30 @@ void dvkPipeline::sort(bool mayHoldNan) {
     tapeSort();
     return;
   }
-  // With every key a number the tapes come down to a stable sort of the order in which they
-  // first hold the faces, S: with n odd the list reversed, with n even the list's pairs
-  // (F0 F1) (F2 F3) ... in reverse order, each pair as it stands. Any stable merge sort of S
-  // gives the same list, so the chains are merged as they come, adjacent ones only, the one
-  // earlier in S first on equal depths. The list walks S backwards, pair by pair.
+  if (count <= keyedLimit) {
+    keyedSort();
+    return;
+  }
+  chainSort();
+}
+
+void dvkPipeline::keyedSort() {
+  const int n = count;
+  uint64_t keys[keyedLimit], spare[keyedLimit];
+  dvkFace* faces[keyedLimit];
+  dvkFace* face = tail->next;
+  for (int k = 0; k < n; ++k) {
+    const int place = placeInTapeOrder(k, n);
+    faces[place] = face;
+    keys[place] = uint64_t{descendingKey(face->depth)} << 32 | static_cast<uint32_t>(place);
+    face = face->next;
+  }
+  tail = linkInKeyOrder(keys, spare, faces, n);
+}
+
+void dvkPipeline::chainSort() {
+  // The chains of S are merged as they come, adjacent ones only, the one earlier in S first on
+  // equal depths. The list walks S backwards, pair by pair.
   const bool odd = count % 2 != 0;
   dvkRun pending[32];
   uint32_t filled = 0;  // bit k: pending[k] holds 2^(k+1) faces
@@ -234,20 +323,23 @@ void dvkPipeline::merge(dvkPipeline* from) {
 }
 
 void dvkPipeline::mergeAll(dvkPipeline** from, int count) {
-  bool ordered = true;
   int filled = this->count != 0 ? 1 : 0;
+  int total = this->count;
   for (int i = 0; i < count; ++i) {
     if (from[i]->count != 0) ++filled;
-    if (unordered(*from[i])) ordered = false;
+    total += from[i]->count;
   }
-  if (!ordered || unordered(*this)) {
+  if (filled >= 2 && total <= keyedLimit && keyedMerge(from, count, total)) return;
+  bool ordered = !unordered(*this);
+  for (int i = 0; i < count; ++i)
+    if (unordered(*from[i])) ordered = false;
+  if (!ordered) {
     for (int i = 0; i < count; ++i) merge(from[i]);
     return;
   }
-  // Of two equal depths the later pipeline's face comes first, and merge puts its argument's
-  // first: merging any two neighbouring groups, the earlier into the later's place, keeps the
-  // order of the merges one by one. The smallest neighbouring pair goes first, so that a large
-  // list is walked as few times as it can be.
+  // Merging any two neighbouring groups, the earlier into the later's place, keeps the order of
+  // the merges one by one. The smallest neighbouring pair goes first, so that a large list is
+  // walked as few times as it can be.
   while (count > 1) {
     int pair = 0;
     for (int i = 1; i + 1 < count; ++i) {
@@ -260,4 +352,38 @@ void dvkPipeline::mergeAll(dvkPipeline** from, int count) {
   if (count > 0) merge(from[0]);
   // One by one, the cursor is cleared as soon as two lists meet.
   if (filled >= 2) cursor = nullptr;
+}
+
+bool dvkPipeline::keyedMerge(dvkPipeline** from, int count, int total) {
+  // Of two equal depths the later pipeline's face comes first, and within one pipeline the
+  // faces keep their order: the merges one by one are a stable sort of the lists one after
+  // another from the last to this one. A NaN orders nothing: then only those merges give it.
+  uint64_t keys[keyedLimit], spare[keyedLimit];
+  dvkFace* faces[keyedLimit];
+  int place = 0;
+  for (int i = count; i >= 0; --i) {
+    const dvkPipeline* list = i > 0 ? from[i - 1] : this;
+    if (list->count == 0) continue;
+    const dvkFace* end = list->tail->next;
+    dvkFace* face = list->tail->next;
+    do {
+      if (std::isnan(face->depth)) return false;
+      faces[place] = face;
+      keys[place] = uint64_t{descendingKey(face->depth)} << 32 | static_cast<uint32_t>(place);
+      ++place;
+      face = face->next;
+    } while (face != end);
+  }
+  tail = linkInKeyOrder(keys, spare, faces, total);
+  this->count = total;
+  // As the merges leave them: a list that held faces is emptied and its cursor cleared, and this
+  // cursor is cleared once two lists meet.
+  for (int i = 0; i < count; ++i) {
+    if (from[i]->count == 0) continue;
+    from[i]->tail = nullptr;
+    from[i]->count = 0;
+    from[i]->cursor = nullptr;
+  }
+  cursor = nullptr;
+  return true;
 }

@@ -45,8 +45,7 @@ class dvkPipeline {
   // depths the face of `from` comes first.
   void merge(dvkPipeline* from);
   // The same as merging from[0], from[1], ... one after another, without walking the growing
-  // list once per pipeline: neighbouring lists are merged, the smallest pair first. Reorders
-  // the array.
+  // list once per pipeline. May reorder the array.
   void mergeAll(dvkPipeline** from, int count);
 
   dvkFace* tail = nullptr;  // tail->next is the first face
@@ -56,4 +55,11 @@ class dvkPipeline {
  private:
   // The four tapes step by step: the order whatever the keys, NaN included.
   void tapeSort();
+  // The tapes' order when every depth is a number: keys sorted on the stack, or, for a list too
+  // long for that, the chains merged in place.
+  void keyedSort();
+  void chainSort();
+  // mergeAll through keys when every depth is a number and the faces fit on the stack; false,
+  // with nothing changed, otherwise. At least two of the lists hold faces.
+  bool keyedMerge(dvkPipeline** from, int count, int total);
 };

@@ -88,7 +88,9 @@ void dvkTexture::selectMap(double du, double dv) {
       chosen = levels[width][height];
     }
   }
-  mirror(chosen);
+  // Only mirror writes the fields: the map already chosen needs no reading (its record is seldom
+  // in the cache by the time the next face is drawn).
+  if (chosen != currentMap) mirror(chosen);
 }
 
 void dvkTexture::buildMaps() {

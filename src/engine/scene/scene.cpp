@@ -181,7 +181,19 @@ int dvkScene::render(double time) {
   pipeline.mergeAll(meshPipelines, meshCount);
 
   setRenderTarget(viewportWidth, viewportHeight, target);
+  // In depth order the faces lie all over memory: while one is drawn, the records that the next
+  // one reads are fetched, and so is the face after it, whose links say where its records lie.
+  // The circle makes every link valid.
   pipeline.rewind();
-  while (dvkFace* face = pipeline.next()) drawFace(this, face);
+  while (dvkFace* face = pipeline.next()) {
+    const dvkFace* following = face->next;
+    __builtin_prefetch(following->next);
+    __builtin_prefetch(following->faceNode.normal);
+    for (int i = 0; i < 3; ++i) {
+      __builtin_prefetch(following->vertices[i]);
+      __builtin_prefetch(following->corners[i]);
+    }
+    drawFace(this, face);
+  }
   return 0;
 }

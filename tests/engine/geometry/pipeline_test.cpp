@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -170,6 +171,21 @@ TEST(Pipeline, SortOfNumbersGivesTheTapeOrderOfTiesAtEverySize) {
   }
 }
 
+// Around the longest list sorted through keys on the stack, and well past it.
+TEST(Pipeline, LongListsOfNumbersGiveTheTapeOrder) {
+  std::mt19937 random(99);
+  for (int size : {4095, 4096, 4097, 6001}) {
+    std::vector<float> in;
+    for (int i = 0; i < size; ++i) in.push_back(static_cast<float>(random() % 300) - 100);
+    dvkPipeline pipeline;
+    Faces faces(pipeline, in);
+    pipeline.sort(false);
+    std::vector<const dvkFace*> expected;
+    for (int index : tapeOrder(in)) expected.push_back(&faces.records[index]);
+    ASSERT_EQ(walk(pipeline), expected) << "size " << size;
+  }
+}
+
 TEST(Pipeline, MergeInterleavesWithTheMeshFaceFirstOnEqualDepth) {
   dvkPipeline scene, mesh;
   Faces sceneFaces(scene, {4, 2});
@@ -231,11 +247,12 @@ TEST(Pipeline, MergeIntoAnEmptyListTakesTheOtherOverAndAnEmptyOneChangesNothing)
 TEST(Pipeline, MergeAllGivesTheOrderOfTheMergesOneByOne) {
   std::mt19937 random(23);
   for (int round = 0; round < 200; ++round) {
-    int lists = static_cast<int>(random() % 12);
+    int lists = static_cast<int>(round >= 198 ? 5 + random() % 6 : random() % 12);
     bool withNan = round % 10 == 9;
     std::vector<std::vector<float>> contents(lists + 1);
     for (auto& content : contents) {
-      int size = static_cast<int>(random() % 6);
+      // The last rounds: more faces than go through keys on the stack, with NaN and without.
+      int size = static_cast<int>(round >= 198 ? 700 + random() % 6 : random() % 6);
       for (int i = 0; i < size; ++i) content.push_back(static_cast<float>(random() % 4));
       if (withNan && !content.empty() && random() % 2) content[random() % content.size()] = NAN;
     }
@@ -259,12 +276,12 @@ TEST(Pipeline, MergeAllGivesTheOrderOfTheMergesOneByOne) {
     EXPECT_EQ(all[0].count, one[0].count);
     // The same faces in the same places: compare list number and position within the list.
     auto places = [](dvkPipeline& pipeline, std::deque<Faces>& faces) {
+      std::map<const dvkFace*, std::pair<int, int>> place;
+      for (int k = 0; k < static_cast<int>(faces.size()); ++k)
+        for (int i = 0; i < static_cast<int>(faces[k].records.size()); ++i)
+          place[&faces[k].records[i]] = {k, i};
       std::vector<std::pair<int, int>> out;
-      for (const dvkFace* face : walk(pipeline)) {
-        for (int k = 0; k < static_cast<int>(faces.size()); ++k)
-          for (int i = 0; i < static_cast<int>(faces[k].records.size()); ++i)
-            if (&faces[k].records[i] == face) out.emplace_back(k, i);
-      }
+      for (const dvkFace* face : walk(pipeline)) out.push_back(place.at(face));
       return out;
     };
     EXPECT_EQ(places(all[0], allFaces), places(one[0], oneFaces)) << "round " << round;
