@@ -16,7 +16,7 @@ namespace {
 
 // The values of the chunk being drawn, read by the routines of spanloops.S. Its address goes to
 // every routine, so whatever is stored here is stored before the routine runs.
-SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0, 0,
+SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0,
                         0,       0,           0,           0,          0,          0, 0, 0};
 
 // Runs a routine of spanloops.S on the chunk. The routines keep rbx, rbp and r12-r15, as any
@@ -196,8 +196,8 @@ constexpr SConstPair kNegativeZero = {-0.0, -0.0};
 // limitChannel lane by lane: maxpd gives its second operand for a NaN.
 SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, kOnes), kMaxChannel); }
 
-// The quad stores below write dr and the word after db: the padding before aheadReciprocal.
-static_assert(offsetof(SSpanChunk, aheadReciprocal) >= offsetof(SSpanChunk, db) + 8);
+// The quad stores below write dr and the word after db: the padding at the end.
+static_assert(sizeof(SSpanChunk) >= offsetof(SSpanChunk, db) + 8);
 
 // Four values at once, in the order low, high of the first sum, low, high of the second: the low
 // words of value + magic each (see toFixed0). The fourth may land in a slot stored again later.
@@ -312,9 +312,11 @@ class SInterpolatedSpan {
     if constexpr (kGouraud) channels = fixedChannels(rgEnd, highOf(blue));
     for (;;) {
       SPair next = _mm_sub_pd(both(xEnd + 16), centerX);
-      spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+      double ahead = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+      // Issued before the routine runs beside it, not sunk below the call.
+      asm volatile("" : "+x"(ahead));
       runLoop(loop, &spanChunk);
-      SPair zNext = both(spanChunk.aheadReciprocal);
+      SPair zNext = both(ahead);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
       if constexpr (kTextured) {
