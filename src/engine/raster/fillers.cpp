@@ -424,9 +424,8 @@ bool bytes8Usable(const SPolyParm& parm) {
 }
 
 // What a texture set's sites were last given, so that a call with the same texture finds its
-// values in place without reading the code, and one with another texture of the same size writes
-// only the addresses: a load from a line of code that was just run or written costs far more than
-// the compare.
+// values in place without reading the code: a load from a line of code that was just run or
+// written costs far more than the compare.
 struct SWrittenTexture {
   bool written = false;
   const void* words = nullptr;
@@ -434,31 +433,24 @@ struct SWrittenTexture {
   int logWidth = 0, logHeight = 0;
 
   bool holds(const SPolyParm& parm, const void* w) const {
-    return written && words == w && texels == parm.texels && holdsSize(parm);
-  }
-  bool holdsSize(const SPolyParm& parm) const {
-    return written && logWidth == parm.logWidth && logHeight == parm.logHeight;
+    return written && words == w && texels == parm.texels && logWidth == parm.logWidth &&
+           logHeight == parm.logHeight;
   }
 };
 
-// column = u >> (32 - logWidth); row offset = (v >> (32 - logWidth - logHeight)) & mask. Only the
-// sites whose values differ from those of the record are written.
-void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words,
-                  const SWrittenTexture& old) {
-  if (!old.holdsSize(parm)) {
-    int shiftU = 32 - parm.logWidth;
-    int shiftV = 32 - parm.logWidth - parm.logHeight;
-    auto mask = static_cast<uint32_t>(((uint64_t{1} << parm.logHeight) - 1) << parm.logWidth);
-    patchByte(set.shiftU1, shiftU);
-    patchByte(set.shiftU2, shiftU);
-    patchByte(set.shiftV1, shiftV);
-    patchByte(set.shiftV2, shiftV);
-    patchWord(set.mask1, mask);
-    patchWord(set.mask2, mask);
-  }
-  if (!old.written || old.words != words) patchAddress(set.base, words);
-  if (set.texels8 != nullptr && (!old.written || old.texels != parm.texels))
-    patchAddress(set.texels8, parm.texels);
+// column = u >> (32 - logWidth); row offset = (v >> (32 - logWidth - logHeight)) & mask.
+void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words) {
+  int shiftU = 32 - parm.logWidth;
+  int shiftV = 32 - parm.logWidth - parm.logHeight;
+  auto mask = static_cast<uint32_t>(((uint64_t{1} << parm.logHeight) - 1) << parm.logWidth);
+  patchByte(set.shiftU1, shiftU);
+  patchByte(set.shiftU2, shiftU);
+  patchByte(set.shiftV1, shiftV);
+  patchByte(set.shiftV2, shiftV);
+  patchWord(set.mask1, mask);
+  patchWord(set.mask2, mask);
+  patchAddress(set.base, words);
+  if (set.texels8 != nullptr) patchAddress(set.texels8, parm.texels);
 }
 
 // One record per set: each filler has a set of its own.
@@ -466,7 +458,7 @@ template <STextureSMData& set>
 void patchTexture(const SPolyParm& parm, const void* words) {
   static SWrittenTexture written;
   if (written.holds(parm, words)) return;
-  writeTexture(set, parm, words, written);
+  writeTexture(set, parm, words);
   written = {true, words, parm.texels, parm.logWidth, parm.logHeight};
 }
 
