@@ -16,8 +16,21 @@ namespace {
 
 // The values of the chunk being drawn, read by the routines of spanloops.S. Its address goes to
 // every routine, so whatever is stored here is stored before the routine runs.
-SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0, 0,
+SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0,
                         0,       0,           0,           0,          0,          0, 0, 0};
+
+// Runs a routine of spanloops.S on the chunk. The routines keep rbx, rbp and r12-r15, as any
+// function does, and never touch xmm12-xmm15, so a call written out here lets the frame keep its
+// values in those across it where a plain call would spill every vector register it holds. The
+// compiler doesn't see a call, so the red zone below the stack pointer is stepped over.
+void runLoop(SSpanLoop loop, const SSpanChunk* chunk) {
+  asm volatile("lea -128(%%rsp), %%rsp\n\tcall *%1\n\tlea 128(%%rsp), %%rsp"
+               : "+D"(chunk)
+               : "r"(loop)
+               : "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2",
+                 "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "cc",
+                 "memory");
+}
 
 uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
 
@@ -183,8 +196,8 @@ constexpr SConstPair kNegativeZero = {-0.0, -0.0};
 // limitChannel lane by lane: maxpd gives its second operand for a NaN.
 SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, kOnes), kMaxChannel); }
 
-// The quad stores below write dr and the word after db: the padding before aheadReciprocal.
-static_assert(offsetof(SSpanChunk, aheadReciprocal) >= offsetof(SSpanChunk, db) + 8);
+// The quad stores below write dr and the word after db: the padding at the end.
+static_assert(sizeof(SSpanChunk) >= offsetof(SSpanChunk, db) + 8);
 
 // Four values at once, in the order low, high of the first sum, low, high of the second: the low
 // words of value + magic each (see toFixed0). The fourth may land in a slot stored again later.
@@ -253,7 +266,7 @@ class SInterpolatedSpan {
     SPair z = _mm_div_pd(kOnes, invZ.at(ends));
     // Issued before the waiting chunk's pixels, not sunk below their call.
     asm volatile("" : "+x"(z));
-    if (waiting) loop(&spanChunk);
+    if (waiting) runLoop(loop, &spanChunk);
     waiting = true;
     SPair start = lowOf(ends), end = highOf(ends);
     SPair zStart = lowOf(z), zEnd = highOf(z);
@@ -284,7 +297,7 @@ class SInterpolatedSpan {
 
   // The last span's last chunk.
   void finish() {
-    if (waiting) loop(&spanChunk);
+    if (waiting) runLoop(loop, &spanChunk);
     waiting = false;
   }
 
@@ -299,9 +312,11 @@ class SInterpolatedSpan {
     if constexpr (kGouraud) channels = fixedChannels(rgEnd, highOf(blue));
     for (;;) {
       SPair next = _mm_sub_pd(both(xEnd + 16), centerX);
-      spanChunk.aheadReciprocal = 1.0 / _mm_cvtsd_f64(invZ.at(next));
-      loop(&spanChunk);
-      SPair zNext = both(spanChunk.aheadReciprocal);
+      double ahead = 1.0 / _mm_cvtsd_f64(invZ.at(next));
+      // Issued before the routine runs beside it, not sunk below the call.
+      asm volatile("" : "+x"(ahead));
+      runLoop(loop, &spanChunk);
+      SPair zNext = both(ahead);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
       if constexpr (kTextured) {
@@ -375,7 +390,7 @@ struct SFlatBlendSpan {
       fillDwords(spanBuffer, light, count);
       spanChunk.dest = row + x;
       spanChunk.count = count;
-      FT32Loop(&spanChunk);
+      runLoop(FT32Loop, &spanChunk);
     }
   }
 

@@ -22,9 +22,10 @@ ROUTINE NTPOP32Loop
 ROUTINE_END NTPOP32Loop
 
 ROUTINE FTPOP32Loop
-        PUSH_ALL %rbx, %rbp, %r12, %r14
-        FETCH_MODULATE 8, %rdi
-        POP_ALL %r14, %r12, %rbp, %rbx
+        PUSH_ALL %rbx, %rbp, %r12, %r14, %r15
+        mov     %rdi, %r15
+        FETCH_MODULATE 8, %r15
+        POP_ALL %r15, %r14, %r12, %rbp, %rbx
         ret
 ROUTINE_END FTPOP32Loop
 
@@ -98,18 +99,19 @@ ROUTINE NTPOD32Loop
 ROUTINE_END NTPOD32Loop
 
 ROUTINE FTPOD32Loop
-        PUSH_ALL %rbx, %r12, %r14
-        FETCH_MODULATE 32, %rdi
-        POP_ALL %r14, %r12, %rbx
+        PUSH_ALL %rbx, %rbp, %r14, %r15
+        mov     %rdi, %r15
+        FETCH_MODULATE 32, %r15
+        POP_ALL %r15, %r14, %rbp, %rbx
         ret
 ROUTINE_END FTPOD32Loop
 
 ROUTINE GTPOD32Loop
-        PUSH_ALL %rbx, %r12, %r14, %r15
+        PUSH_ALL %rbx, %rbp, %r14, %r15
         mov     %rdi, %r15
         LIGHT4  %r15, CHUNK_LIGHTS
         FETCH_MODULATE 32, %r15
-        POP_ALL %r15, %r14, %r12, %rbx
+        POP_ALL %r15, %r14, %rbp, %rbx
         ret
 ROUTINE_END GTPOD32Loop
 

@@ -56,10 +56,6 @@ struct SSpanChunk {
   uint32_t du, dv;
   int32_t r, g, b;
   int32_t dr, dg, db;
-  // Not read by the routines: the reciprocal of invZ at the end of the chunk after this one. Kept
-  // where a routine could read it, so that it is stored, and its division issued, before the
-  // routine runs beside it.
-  double aheadReciprocal;
 };
 
 static_assert(offsetof(SSpanChunk, dest) == CHUNK_DEST);
