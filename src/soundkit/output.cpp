@@ -15,6 +15,9 @@ namespace soundkit {
 
 namespace {
 
+// Virtual time mixes at most this many frames a call.
+constexpr int kMixCall = 4096;
+
 // The sound libraries under SDL report on stderr every device they try and fail; the kit says
 // what failed in its own message, so theirs are kept off the console meanwhile. Another thread
 // writing to stderr in that moment loses its text.
@@ -108,12 +111,23 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
   } else if (!virtualMode) {
     running.store(true, std::memory_order_relaxed);
     pacer = std::thread(&Mixer::paceInRealTime, this);
+  } else if (host().nextRefresh != nullptr) {
+    aheadWanted = true;
+    aheadState.store(aheadIdle, std::memory_order_relaxed);
+    aheadThread = std::thread(&Mixer::mixAhead, this);
   }
   isOpen = true;
   return errOK;
 }
 
 bool Mixer::close(std::string* why) {
+  settle();
+  if (aheadThread.joinable()) {
+    aheadState.store(aheadQuit, std::memory_order_relaxed);
+    aheadState.notify_one();
+    aheadThread.join();
+  }
+  aheadWanted = false;
   if (audioDevice != 0) {
     closeAudio(audioDevice);
     audioDevice = 0;
@@ -128,6 +142,7 @@ bool Mixer::close(std::string* why) {
 }
 
 void Mixer::setPlayer(Player* player) {
+  settle();
   std::lock_guard<std::mutex> guard(mixing);
   current.store(player, std::memory_order_relaxed);
 }
@@ -139,7 +154,11 @@ void Mixer::mix(std::int16_t* out, int frames) {
   } else {
     std::fill(out, out + 2 * frames, std::int16_t{0});
   }
-  if (wav.isOpen() && !wav.append(out, static_cast<std::size_t>(frames), &problem))
+  record(out, frames);
+}
+
+void Mixer::record(const std::int16_t* sound, int frames) {
+  if (wav.isOpen() && !wav.append(sound, static_cast<std::size_t>(frames), &problem))
     recordingBroke.store(true, std::memory_order_release);
 }
 
@@ -163,14 +182,84 @@ void Mixer::paceInRealTime() {
   }
 }
 
+std::int64_t Mixer::frameAt(double seconds) const {
+  return static_cast<std::int64_t>((seconds - virtualStart) * rate);
+}
+
 void Mixer::advanceTo(double seconds) {
   if (!isOpen || !virtualMode) return;
-  auto due = static_cast<std::int64_t>((seconds - virtualStart) * rate);
+  std::int64_t due = frameAt(seconds);
+  if (awaitAhead()) {
+    // Heard only if mixed in the very calls that mixing it now would make.
+    if (aheadWhole && mixedFrames + aheadFrames == due) {
+      std::lock_guard<std::mutex> guard(mixing);
+      aheadPlayer->commit(ahead);
+      for (int done = 0; done < aheadFrames; done += kMixCall)
+        record(aheadSound.data() + 2 * done, std::min(aheadFrames - done, kMixCall));
+      mixedFrames = due;
+    } else {
+      // The clock moved otherwise than told, or the player could not mix ahead: from now on
+      // the mixing follows the clock.
+      aheadPlayer->drop(ahead);
+      aheadWanted = false;
+    }
+    aheadState.store(aheadIdle, std::memory_order_relaxed);
+  }
   while (mixedFrames < due) {
-    int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, 4096));
+    int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, kMixCall));
     scratch.resize(2 * static_cast<std::size_t>(frames));
     mix(scratch.data(), frames);
     mixedFrames += frames;
+  }
+  askAhead();
+}
+
+void Mixer::askAhead() {
+  Player* playing = current.load(std::memory_order_relaxed);
+  if (!aheadWanted || playing == nullptr) return;
+  std::int64_t frames = frameAt(host().nextRefresh()) - mixedFrames;
+  // More than a second is no refresh.
+  if (frames <= 0 || frames > rate) return;
+  aheadPlayer = playing;
+  aheadFrames = static_cast<int>(frames);
+  aheadSound.resize(2 * static_cast<std::size_t>(aheadFrames));
+  ahead.rows.clear();
+  ahead.calls.clear();
+  ahead.moved = ahead.ended = false;
+  aheadState.store(aheadAsked, std::memory_order_release);
+  aheadState.notify_one();
+}
+
+// True when there was a request, now mixed.
+bool Mixer::awaitAhead() {
+  int state = aheadState.load(std::memory_order_acquire);
+  while (state == aheadAsked) {
+    aheadState.wait(aheadAsked, std::memory_order_acquire);
+    state = aheadState.load(std::memory_order_acquire);
+  }
+  return state == aheadDone;
+}
+
+void Mixer::settle() {
+  if (!awaitAhead()) return;
+  aheadPlayer->drop(ahead);
+  aheadState.store(aheadIdle, std::memory_order_relaxed);
+}
+
+void Mixer::mixAhead() {
+  for (;;) {
+    int state = aheadState.load(std::memory_order_acquire);
+    if (state == aheadQuit) return;
+    if (state != aheadAsked) {
+      aheadState.wait(state, std::memory_order_acquire);
+      continue;
+    }
+    aheadWhole = true;
+    for (int done = 0; done < aheadFrames && aheadWhole; done += kMixCall)
+      aheadWhole = aheadPlayer->renderAhead(aheadSound.data() + 2 * done,
+                                            std::min(aheadFrames - done, kMixCall), rate, ahead);
+    aheadState.store(aheadDone, std::memory_order_release);
+    aheadState.notify_one();
   }
 }
 

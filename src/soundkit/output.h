@@ -1,5 +1,6 @@
 // Where the mixed song goes: SDL2 audio, nowhere ("no sound", still paced in real time), or,
-// under virtual time, mixed as the clock moves. Any of them can also be written to a WAV file.
+// under virtual time, mixed as the clock moves (and, where the next move is known, on another
+// thread before it). Any of them can also be written to a WAV file.
 #pragma once
 
 #include <atomic>
@@ -34,16 +35,27 @@ class Mixer {
   // Returns only once no mixing uses the previous player, so that it may then be freed.
   void setPlayer(Player* player);
   Player* player() const { return current.load(std::memory_order_relaxed); }
-  // Under virtual time: mix everything up to `seconds` of song time.
+  // Under virtual time: mix everything up to `seconds` of song time. Then, when the host tells
+  // when the next refresh comes, a thread mixes up to it meanwhile.
   void advanceTo(double seconds);
+  // Throws away what was mixed ahead, before anything changes the player. setPlayer, advanceTo,
+  // settle and close are called from one thread.
+  void settle();
   // Whether the recording failed since open, and what failed (set once, then kept).
   bool recordingFailed() const { return recordingBroke.load(std::memory_order_acquire); }
   const std::string& recordingProblem() const { return problem; }
 
  private:
+  enum AheadState : int { aheadIdle, aheadAsked, aheadDone, aheadQuit };
+
   static void audioCallback(void* self, std::uint8_t* stream, int bytes);
   void mix(std::int16_t* out, int frames);
+  void record(const std::int16_t* sound, int frames);
   void paceInRealTime();
+  std::int64_t frameAt(double seconds) const;
+  void askAhead();
+  bool awaitAhead();
+  void mixAhead();
 
   int rate = 44100;
   bool isOpen = false;
@@ -59,6 +71,17 @@ class Mixer {
   std::string problem;  // written before recordingBroke is set, never after
   std::atomic<bool> recordingBroke{false};
   std::vector<std::int16_t> scratch;
+
+  // Mixing ahead: the fields of a request are the asker's until `aheadState` says aheadAsked,
+  // then the mixing thread's until it says aheadDone.
+  std::thread aheadThread;
+  std::atomic<int> aheadState{aheadIdle};
+  bool aheadWanted = false;  // false once the clock moved otherwise than told
+  Player* aheadPlayer = nullptr;
+  int aheadFrames = 0;
+  bool aheadWhole = false;  // the player could mix it all ahead
+  std::vector<std::int16_t> aheadSound;
+  MixedAhead ahead;
 };
 
 }  // namespace soundkit
