@@ -113,7 +113,7 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
     pacer = std::thread(&Mixer::paceInRealTime, this);
   } else if (host().nextRefresh != nullptr) {
     aheadWanted = true;
-    aheadState.store(aheadIdle, std::memory_order_relaxed);
+    aheadState = aheadIdle;
     aheadThread = std::thread(&Mixer::mixAhead, this);
   }
   isOpen = true;
@@ -123,8 +123,11 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
 bool Mixer::close(std::string* why) {
   settle();
   if (aheadThread.joinable()) {
-    aheadState.store(aheadQuit, std::memory_order_relaxed);
-    aheadState.notify_one();
+    {
+      std::lock_guard<std::mutex> guard(aheadLock);
+      aheadState = aheadQuit;
+    }
+    aheadAskedOrQuit.notify_one();
     aheadThread.join();
   }
   aheadWanted = false;
@@ -203,7 +206,8 @@ void Mixer::advanceTo(double seconds) {
       aheadPlayer->drop(ahead);
       aheadWanted = false;
     }
-    aheadState.store(aheadIdle, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(aheadLock);
+    aheadState = aheadIdle;
   }
   while (mixedFrames < due) {
     int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, kMixCall));
@@ -226,40 +230,41 @@ void Mixer::askAhead() {
   ahead.rows.clear();
   ahead.calls.clear();
   ahead.moved = ahead.ended = false;
-  aheadState.store(aheadAsked, std::memory_order_release);
-  aheadState.notify_one();
+  {
+    std::lock_guard<std::mutex> guard(aheadLock);
+    aheadState = aheadAsked;
+  }
+  aheadAskedOrQuit.notify_one();
 }
 
 // True when there was a request, now mixed.
 bool Mixer::awaitAhead() {
-  int state = aheadState.load(std::memory_order_acquire);
-  while (state == aheadAsked) {
-    aheadState.wait(aheadAsked, std::memory_order_acquire);
-    state = aheadState.load(std::memory_order_acquire);
-  }
-  return state == aheadDone;
+  std::unique_lock<std::mutex> guard(aheadLock);
+  aheadDoneSignal.wait(guard, [this] { return aheadState != aheadAsked; });
+  return aheadState == aheadDone;
 }
 
 void Mixer::settle() {
   if (!awaitAhead()) return;
   aheadPlayer->drop(ahead);
-  aheadState.store(aheadIdle, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> guard(aheadLock);
+  aheadState = aheadIdle;
 }
 
 void Mixer::mixAhead() {
+  std::unique_lock<std::mutex> guard(aheadLock);
   for (;;) {
-    int state = aheadState.load(std::memory_order_acquire);
-    if (state == aheadQuit) return;
-    if (state != aheadAsked) {
-      aheadState.wait(state, std::memory_order_acquire);
-      continue;
-    }
+    aheadAskedOrQuit.wait(guard,
+                          [this] { return aheadState == aheadAsked || aheadState == aheadQuit; });
+    if (aheadState == aheadQuit) return;
+    guard.unlock();
     aheadWhole = true;
     for (int done = 0; done < aheadFrames && aheadWhole; done += kMixCall)
       aheadWhole = aheadPlayer->renderAhead(aheadSound.data() + 2 * done,
                                             std::min(aheadFrames - done, kMixCall), rate, ahead);
-    aheadState.store(aheadDone, std::memory_order_release);
-    aheadState.notify_one();
+    guard.lock();
+    aheadState = aheadDone;
+    aheadDoneSignal.notify_one();
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -73,10 +74,13 @@ class Mixer {
   std::vector<std::int16_t> scratch;
 
   // Mixing ahead: the fields of a request are the asker's until `aheadState` says aheadAsked,
-  // then the mixing thread's until it says aheadDone.
+  // then the mixing thread's until it says aheadDone. (A wait on an atomic yields the processor
+  // a few times before it sleeps, every refresh: a condition variable sleeps at once.)
   std::thread aheadThread;
-  std::atomic<int> aheadState{aheadIdle};
-  bool aheadWanted = false;  // false once the clock moved otherwise than told
+  std::mutex aheadLock;
+  std::condition_variable aheadAskedOrQuit, aheadDoneSignal;
+  int aheadState = aheadIdle;  // under aheadLock
+  bool aheadWanted = false;    // false once the clock moved otherwise than told
   Player* aheadPlayer = nullptr;
   int aheadFrames = 0;
   bool aheadWhole = false;  // the player could mix it all ahead
