@@ -92,7 +92,7 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
   close();
   rate = settings.mixRate;
   virtualMode = virtualTime;
-  mixedFrames = 0;
+  mixedFrames = mixedAhead = 0;
   virtualStart = host().now();
   problem.clear();
   recordingBroke.store(false, std::memory_order_relaxed);
@@ -200,6 +200,7 @@ void Mixer::advanceTo(double seconds) {
       for (int done = 0; done < aheadFrames; done += kMixCall)
         record(aheadSound.data() + 2 * done, std::min(aheadFrames - done, kMixCall));
       mixedFrames = due;
+      mixedAhead += aheadFrames;
     } else {
       // The clock moved otherwise than told, or the player could not mix ahead: from now on
       // the mixing follows the clock.
@@ -237,10 +238,12 @@ void Mixer::askAhead() {
   aheadAskedOrQuit.notify_one();
 }
 
-// True when there was a request, now mixed.
+// True when there was a request, now mixed. One not yet begun is taken back: mixing it here
+// costs less than waiting for the thread to wake.
 bool Mixer::awaitAhead() {
   std::unique_lock<std::mutex> guard(aheadLock);
-  aheadDoneSignal.wait(guard, [this] { return aheadState != aheadAsked; });
+  if (aheadState == aheadAsked) aheadState = aheadIdle;
+  aheadDoneSignal.wait(guard, [this] { return aheadState != aheadMixing; });
   return aheadState == aheadDone;
 }
 
@@ -257,6 +260,7 @@ void Mixer::mixAhead() {
     aheadAskedOrQuit.wait(guard,
                           [this] { return aheadState == aheadAsked || aheadState == aheadQuit; });
     if (aheadState == aheadQuit) return;
+    aheadState = aheadMixing;
     guard.unlock();
     aheadWhole = true;
     for (int done = 0; done < aheadFrames && aheadWhole; done += kMixCall)

@@ -42,12 +42,14 @@ class Mixer {
   // Throws away what was mixed ahead, before anything changes the player. setPlayer, advanceTo,
   // settle and close are called from one thread.
   void settle();
+  // Of the frames mixed since open, those that were mixed ahead.
+  std::int64_t framesMixedAhead() const { return mixedAhead; }
   // Whether the recording failed since open, and what failed (set once, then kept).
   bool recordingFailed() const { return recordingBroke.load(std::memory_order_acquire); }
   const std::string& recordingProblem() const { return problem; }
 
  private:
-  enum AheadState : int { aheadIdle, aheadAsked, aheadDone, aheadQuit };
+  enum AheadState : int { aheadIdle, aheadAsked, aheadMixing, aheadDone, aheadQuit };
 
   static void audioCallback(void* self, std::uint8_t* stream, int bytes);
   void mix(std::int16_t* out, int frames);
@@ -74,8 +76,9 @@ class Mixer {
   std::vector<std::int16_t> scratch;
 
   // Mixing ahead: the fields of a request are the asker's until `aheadState` says aheadAsked,
-  // then the mixing thread's until it says aheadDone. (A wait on an atomic yields the processor
-  // a few times before it sleeps, every refresh: a condition variable sleeps at once.)
+  // then the mixing thread's from aheadMixing until it says aheadDone. (A wait on an atomic yields
+  // the processor a few times before it sleeps, every refresh: a condition variable sleeps at
+  // once.)
   std::thread aheadThread;
   std::mutex aheadLock;
   std::condition_variable aheadAskedOrQuit, aheadDoneSignal;
@@ -83,6 +86,7 @@ class Mixer {
   bool aheadWanted = false;    // false once the clock moved otherwise than told
   Player* aheadPlayer = nullptr;
   int aheadFrames = 0;
+  std::int64_t mixedAhead = 0;
   bool aheadWhole = false;  // the player could mix it all ahead
   std::vector<std::int16_t> aheadSound;
   MixedAhead ahead;

@@ -1,27 +1,22 @@
 // Under virtual time a host that tells when its next refresh comes has the song mixed ahead on
-// another thread: what the kit reports and records must be what mixing as the clock moves gives,
-// whatever the clock and the program do meanwhile.
+// another thread: what the player reports and the mixer records must be what mixing as the clock
+// moves gives, whatever the clock and the program do meanwhile.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/soundfile.h"
 #include "soundkit/host.h"
-#include "soundkit/kit.h"
-#include "support/memorystream.h"
+#include "soundkit/output.h"
+#include "soundkit/player.h"
 #include "support/tempdir.h"
 #include "support/xmwriter.h"
 
 namespace {
 
-namespace kit = soundkit::kit11;
-
 double seconds = 0;
-int asked = 0;
-soundkit::RefreshHandler refreshHandler = nullptr;
-void* refreshContext = nullptr;
 
 std::vector<std::string> heard;
 int refreshes = 0;
@@ -61,62 +56,50 @@ struct Script {
 struct Played {
   std::vector<std::string> heard;
   std::vector<unsigned char> wav;
+  std::int64_t mixedAhead;
 };
 
+// As the kit plays a song: the mixer moved on at each refresh, the position read after it.
 Played play(const Script& script, bool ahead) {
   TempDir temp;
-  setenv("VDEMO_SOUND", "none", 1);
-  unsetenv("VDEMO_MIXRATE");
-  setenv("VDEMO_SOUND_WAV", temp.file("song.wav").c_str(), 1);
   seconds = 0;
-  asked = 0;
-  soundkit::Host host{
-      [] { return seconds; }, [] { return true; }, [] { return 70000u; },
-      [](soundkit::RefreshHandler h, void* c) { refreshHandler = h, refreshContext = c; }};
-  if (ahead) host.nextRefresh = [] { return ++asked, seconds + 1.0 / 70; };
+  soundkit::Host host{[] { return seconds; }, [] { return true; }, [] { return 70000u; }, nullptr};
+  if (ahead) host.nextRefresh = [] { return seconds + 1.0 / 70; };
   soundkit::setHost(host);
-  static const kit::FileLayer layer{SoundFileOpen, SoundFileClose, SoundFileWrite, SoundFileGetSize,
-                                    SoundFileRead, SoundFileSeek,  SoundFileTell};
-  kit::startup();
-  kit::setFileLayer(&layer);
   heard.clear();
-  refreshes = 0;
-  EXPECT_EQ(kit::init(), 1);
-  MemoryStream file(writeXm(quickSong()));
-  kit::Module* module = kit::loadModule(reinterpret_cast<const char*>(&file));
-  EXPECT_NE(module, nullptr);
-  EXPECT_EQ(kit::setTimerCallbacks(
-                70000, 1, [] {}, nullptr, nullptr),
-            1);
+  soundkit::Player player;
+  EXPECT_EQ(player.load(writeXm(quickSong())), 0);
+  player.setSyncCallback(onSync);
+  soundkit::Mixer mixer;
+  std::string wav = temp.file("song.wav"), problem;
+  EXPECT_EQ(mixer.open({soundkit::Output::none, 44100}, true, wav.c_str(), "a test", &problem), 0)
+      << problem;
   auto start = [&] {
-    kit::PlayHandle handle = kit::playModule(module, script.repeat ? 1 : 0);
-    EXPECT_EQ(kit::setMusicSyncCallback(handle, onSync), 1);
-    return handle;
+    mixer.settle();
+    player.start(script.repeat);
+    mixer.setPlayer(&player);
   };
-  kit::PlayHandle handle = start();
+  start();
   for (refreshes = 1; refreshes <= script.refreshes; ++refreshes) {
     seconds += refreshes == script.oddRefresh ? 1.0 / 35 : 1.0 / 70;
-    refreshHandler(refreshContext);
-    kit::PlayStatus status{};
-    EXPECT_EQ(kit::getPlayStatus(handle, &status), 1);
-    heard.push_back(
-        "refresh " + std::to_string(refreshes) + ": " + std::to_string(status.position) + "/" +
-        std::to_string(status.row) + " pattern " + std::to_string(status.pattern) + " sync " +
-        std::to_string(status.syncInfo) + " loops " + std::to_string(status.songLoopCount));
+    mixer.advanceTo(seconds);
+    soundkit::PlayPosition at = player.position();
+    heard.push_back("refresh " + std::to_string(refreshes) + ": " + std::to_string(at.order) + "/" +
+                    std::to_string(at.row) + " pattern " + std::to_string(at.pattern) + " sync " +
+                    std::to_string(at.sync) + " loops " + std::to_string(at.loops));
+    // The show draws meanwhile: time for the thread to mix.
+    if (ahead) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (refreshes == script.restartAt) {
-      EXPECT_EQ(kit::stopModule(handle), 1);
-      handle = start();
+      mixer.setPlayer(nullptr);
+      player.stop();
+      start();
     }
   }
-  EXPECT_EQ(kit::stopModule(handle), 1);
-  EXPECT_EQ(kit::freeModule(module), 1);
-  EXPECT_EQ(kit::removeTimerCallbacks(), 1);
-  EXPECT_EQ(kit::close(), 1);
-  unsetenv("VDEMO_SOUND_WAV");
-  if (ahead) {
-    EXPECT_GT(asked, 0) << script.what;
-  }
-  return {heard, temp.read("song.wav")};
+  mixer.setPlayer(nullptr);
+  player.stop();
+  std::int64_t mixedAhead = mixer.framesMixedAhead();
+  EXPECT_TRUE(mixer.close(&problem)) << problem;
+  return {heard, temp.read("song.wav"), mixedAhead};
 }
 
 TEST(MixingAhead, ReportsAndRecordsWhatMixingAsTheClockMovesGives) {
@@ -141,6 +124,8 @@ TEST(MixingAhead, ReportsAndRecordsWhatMixingAsTheClockMovesGives) {
     // 44-byte header, then 630 frames of 4 bytes a refresh, or nearly.
     EXPECT_GT(serial.wav.size(), 44u + 4 * 629 * 400) << script.what;
     EXPECT_TRUE(ahead.wav == serial.wav) << script.what;
+    EXPECT_EQ(serial.mixedAhead, 0) << script.what;
+    EXPECT_GT(ahead.mixedAhead, 0) << script.what;
   }
 }
 
