@@ -113,7 +113,7 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
     pacer = std::thread(&Mixer::paceInRealTime, this);
   } else if (host().nextRefresh != nullptr) {
     aheadWanted = true;
-    aheadState = aheadIdle;
+    aheadState.store(aheadIdle);
     aheadThread = std::thread(&Mixer::mixAhead, this);
   }
   isOpen = true;
@@ -123,11 +123,7 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
 bool Mixer::close(std::string* why) {
   settle();
   if (aheadThread.joinable()) {
-    {
-      std::lock_guard<std::mutex> guard(aheadLock);
-      aheadState = aheadQuit;
-    }
-    aheadAskedOrQuit.notify_one();
+    tell(aheadQuit);
     aheadThread.join();
   }
   aheadWanted = false;
@@ -207,8 +203,7 @@ void Mixer::advanceTo(double seconds) {
       aheadPlayer->drop(ahead);
       aheadWanted = false;
     }
-    std::lock_guard<std::mutex> guard(aheadLock);
-    aheadState = aheadIdle;
+    aheadState.store(aheadIdle);
   }
   while (mixedFrames < due) {
     int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, kMixCall));
@@ -231,44 +226,71 @@ void Mixer::askAhead() {
   ahead.rows.clear();
   ahead.calls.clear();
   ahead.moved = ahead.ended = false;
-  {
-    std::lock_guard<std::mutex> guard(aheadLock);
-    aheadState = aheadAsked;
-  }
-  aheadAskedOrQuit.notify_one();
+  tell(aheadAsked);
+}
+
+// Sequentially consistent with the thread's parking: either it sees the state, or this sees it
+// parked and wakes it.
+void Mixer::tell(int state) {
+  aheadState.store(state);
+  if (!aheadParked.load()) return;
+  { std::lock_guard<std::mutex> guard(aheadLock); }
+  aheadWake.notify_one();
 }
 
 // True when there was a request, now mixed. One not yet begun is taken back: mixing it here
-// costs less than waiting for the thread to wake.
+// costs less than waiting for the thread.
 bool Mixer::awaitAhead() {
-  std::unique_lock<std::mutex> guard(aheadLock);
-  if (aheadState == aheadAsked) aheadState = aheadIdle;
-  aheadDoneSignal.wait(guard, [this] { return aheadState != aheadMixing; });
-  return aheadState == aheadDone;
+  int state = aheadAsked;
+  if (aheadState.compare_exchange_strong(state, aheadIdle)) return false;
+  // Begun: it is done within the time of mixing one refresh.
+  for (int spin = 0; (state = aheadState.load()) == aheadMixing; ++spin)
+    if (spin > 64) std::this_thread::yield();
+  return state == aheadDone;
 }
 
 void Mixer::settle() {
   if (!awaitAhead()) return;
   aheadPlayer->drop(ahead);
-  std::lock_guard<std::mutex> guard(aheadLock);
-  aheadState = aheadIdle;
+  aheadState.store(aheadIdle);
+}
+
+// Looks for a request from `due` on, every 50 us, then sleeps till woken. The state it saw.
+int Mixer::awaitRequest(std::chrono::steady_clock::time_point due) {
+  using namespace std::chrono;
+  auto looking = [this] {
+    int state = aheadState.load();
+    return state == aheadAsked || state == aheadQuit ? state : -1;
+  };
+  std::this_thread::sleep_until(due);
+  for (steady_clock::time_point until = steady_clock::now() + milliseconds(20);
+       steady_clock::now() < until; std::this_thread::sleep_for(microseconds(50)))
+    if (int state = looking(); state >= 0) return state;
+  std::unique_lock<std::mutex> guard(aheadLock);
+  aheadParked.store(true);
+  int state;
+  while ((state = looking()) < 0) aheadWake.wait(guard);
+  aheadParked.store(false);
+  return state;
 }
 
 void Mixer::mixAhead() {
-  std::unique_lock<std::mutex> guard(aheadLock);
+  using namespace std::chrono;
+  steady_clock::time_point picked = steady_clock::now();
+  steady_clock::duration apart{};
   for (;;) {
-    aheadAskedOrQuit.wait(guard,
-                          [this] { return aheadState == aheadAsked || aheadState == aheadQuit; });
-    if (aheadState == aheadQuit) return;
-    aheadState = aheadMixing;
-    guard.unlock();
+    // Refreshes come at about the same pace: look again a little before the next is due.
+    if (awaitRequest(picked + apart * 3 / 4) == aheadQuit) return;
+    int state = aheadAsked;
+    if (!aheadState.compare_exchange_strong(state, aheadMixing)) continue;  // taken back
+    steady_clock::time_point now = steady_clock::now();
+    apart = std::min<steady_clock::duration>(now - picked, milliseconds(20));
+    picked = now;
     aheadWhole = true;
     for (int done = 0; done < aheadFrames && aheadWhole; done += kMixCall)
       aheadWhole = aheadPlayer->renderAhead(aheadSound.data() + 2 * done,
                                             std::min(aheadFrames - done, kMixCall), rate, ahead);
-    guard.lock();
-    aheadState = aheadDone;
-    aheadDoneSignal.notify_one();
+    aheadState.store(aheadDone);
   }
 }
 

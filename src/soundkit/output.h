@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -59,6 +60,8 @@ class Mixer {
   void askAhead();
   bool awaitAhead();
   void mixAhead();
+  int awaitRequest(std::chrono::steady_clock::time_point due);
+  void tell(int state);
 
   int rate = 44100;
   bool isOpen = false;
@@ -76,14 +79,16 @@ class Mixer {
   std::vector<std::int16_t> scratch;
 
   // Mixing ahead: the fields of a request are the asker's until `aheadState` says aheadAsked,
-  // then the mixing thread's from aheadMixing until it says aheadDone. (A wait on an atomic yields
-  // the processor a few times before it sleeps, every refresh: a condition variable sleeps at
-  // once.)
+  // then the mixing thread's from aheadMixing until it says aheadDone. Waking a sleeping thread
+  // cost the asker about 15 us a refresh in the kernel, a fifth of the mixing it saved: the thread
+  // looks for requests itself from a little before the next is due, and sleeps on `aheadWake`
+  // only when none came for a while.
   std::thread aheadThread;
+  std::atomic<int> aheadState{aheadIdle};
+  std::atomic<bool> aheadParked{false};
   std::mutex aheadLock;
-  std::condition_variable aheadAskedOrQuit, aheadDoneSignal;
-  int aheadState = aheadIdle;  // under aheadLock
-  bool aheadWanted = false;    // false once the clock moved otherwise than told
+  std::condition_variable aheadWake;
+  bool aheadWanted = false;  // false once the clock moved otherwise than told
   Player* aheadPlayer = nullptr;
   int aheadFrames = 0;
   std::int64_t mixedAhead = 0;
