@@ -155,6 +155,7 @@ int KitCore::play(Player* module, bool repeat) {
   if (!initialised) return fail(errNotInitialized);
   if (module == nullptr) return fail(errInvalidArguments);
   if (!recordingWhole()) return 0;
+  mixer.settle();
   module->start(repeat);
   mixer.setPlayer(module);
   return 1;
