@@ -12,7 +12,6 @@
 #include "pc/keyboardcontroller.h"
 #include "pc/monitor.h"
 #include "pc/ports.h"
-#include "platform/video/sdlsuppressions.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
 

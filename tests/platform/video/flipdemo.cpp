@@ -15,7 +15,6 @@
 #include "platform/screen.h"
 #include "platform/vidcolor.h"
 #include "platform/vidcontrol.h"
-#include "sdlsuppressions.h"
 
 void FatalError(const char* message, int code) {
   std::fprintf(stderr, "%s code %d\n", message, code);

@@ -8,7 +8,6 @@
 #include "pc/pngread.h"
 #include "pc/vbecard.h"
 #include "platform/vidcontrol.h"
-#include "sdlsuppressions.h"
 #include "support/fatalexit.h"
 #include "support/tempdir.h"
 #include "support/xserver.h"
