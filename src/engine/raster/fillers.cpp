@@ -19,19 +19,6 @@ namespace {
 SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0,
                         0,       0,           0,           0,          0,          0, 0, 0};
 
-// Runs a routine of spanloops.S on the chunk. The routines keep rbx, rbp and r12-r15, as any
-// function does, and never touch xmm12-xmm15, so a call written out here lets the frame keep its
-// values in those across it where a plain call would spill every vector register it holds. The
-// compiler doesn't see a call, so the red zone below the stack pointer is stepped over.
-void runLoop(SSpanLoop loop, const SSpanChunk* chunk) {
-  asm volatile("lea -128(%%rsp), %%rsp\n\tcall *%1\n\tlea 128(%%rsp), %%rsp"
-               : "+D"(chunk)
-               : "r"(loop)
-               : "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2",
-                 "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "cc",
-                 "memory");
-}
-
 uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
 
 // 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.
@@ -266,7 +253,7 @@ class SInterpolatedSpan {
     SPair z = _mm_div_pd(kOnes, invZ.at(ends));
     // Issued before the waiting chunk's pixels, not sunk below their call.
     asm volatile("" : "+x"(z));
-    if (waiting) runLoop(loop, &spanChunk);
+    if (waiting) runSpanLoop(loop, &spanChunk);
     waiting = true;
     SPair start = lowOf(ends), end = highOf(ends);
     SPair zStart = lowOf(z), zEnd = highOf(z);
@@ -297,7 +284,7 @@ class SInterpolatedSpan {
 
   // The last span's last chunk.
   void finish() {
-    if (waiting) runLoop(loop, &spanChunk);
+    if (waiting) runSpanLoop(loop, &spanChunk);
     waiting = false;
   }
 
@@ -315,7 +302,7 @@ class SInterpolatedSpan {
       double ahead = 1.0 / _mm_cvtsd_f64(invZ.at(next));
       // Issued before the routine runs beside it, not sunk below the call.
       asm volatile("" : "+x"(ahead));
-      runLoop(loop, &spanChunk);
+      runSpanLoop(loop, &spanChunk);
       SPair zNext = both(ahead);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
@@ -390,7 +377,7 @@ struct SFlatBlendSpan {
       fillDwords(spanBuffer, light, count);
       spanChunk.dest = row + x;
       spanChunk.count = count;
-      runLoop(FT32Loop, &spanChunk);
+      runSpanLoop(FT32Loop, &spanChunk);
     }
   }
 
