@@ -410,23 +410,9 @@ bool bytes8Usable(const SPolyParm& parm) {
          textureSizeUsable(parm);
 }
 
-// What a texture set's sites were last given, so that a call with the same texture finds its
-// values in place without reading the code: a load from a line of code that was just run or
-// written costs far more than the compare.
-struct SWrittenTexture {
-  bool written = false;
-  const void* words = nullptr;
-  const void* texels = nullptr;
-  int logWidth = 0, logHeight = 0;
-
-  bool holds(const SPolyParm& parm, const void* w) const {
-    return written && words == w && texels == parm.texels && logWidth == parm.logWidth &&
-           logHeight == parm.logHeight;
-  }
-};
-
 // column = u >> (32 - logWidth); row offset = (v >> (32 - logWidth - logHeight)) & mask.
-void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words) {
+// Every call writes every site: WritePatchSite leaves a site that holds its value already alone.
+void patchTexture(STextureSMData& set, const SPolyParm& parm, const void* words) {
   int shiftU = 32 - parm.logWidth;
   int shiftV = 32 - parm.logWidth - parm.logHeight;
   auto mask = static_cast<uint32_t>(((uint64_t{1} << parm.logHeight) - 1) << parm.logWidth);
@@ -438,15 +424,6 @@ void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words)
   patchWord(set.mask2, mask);
   patchAddress(set.base, words);
   if (set.texels8 != nullptr) patchAddress(set.texels8, parm.texels);
-}
-
-// One record per set: each filler has a set of its own.
-template <STextureSMData& set>
-void patchTexture(const SPolyParm& parm, const void* words) {
-  static SWrittenTexture written;
-  if (written.holds(parm, words)) return;
-  writeTexture(set, parm, words);
-  written = {true, words, parm.texels, parm.logWidth, parm.logHeight};
 }
 
 // A run of faces of one material writes the blend sites once.
@@ -473,7 +450,7 @@ void fillDwords(void* destination, uint32_t value, int count) {
 
 void NTPOP32Poly(SPolyParm& parm) {
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexNTPOP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexNTPOP32Poly, parm, parm.colorTable);
   fillInterpolated<true, false>(parm, NTPOP32Loop);
 }
 
@@ -481,20 +458,20 @@ void FTPOP32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexFTPOP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexFTPOP32Poly, parm, parm.colorTable);
   fillInterpolated<true, false>(parm, FTPOP32Loop);
 }
 
 void GTPOP32Poly(SPolyParm& parm) {
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexGTPOP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexGTPOP32Poly, parm, parm.colorTable);
   fillInterpolated<true, true>(parm, GTPOP32Loop);
 }
 
 void NTPTP32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexNTPTP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexNTPTP32Poly, parm, parm.colorTable);
   patchBlend(smTransNTPTP32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, NTPTP32Loop);
 }
@@ -504,7 +481,7 @@ void FTPTP32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexFTPTP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexFTPTP32Poly, parm, parm.colorTable);
   patchBlend(smTransFTPTP32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, FTPTP32Loop);
 }
@@ -512,7 +489,7 @@ void FTPTP32Poly(SPolyParm& parm) {
 void GTPTP32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexGTPTP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexGTPTP32Poly, parm, parm.colorTable);
   patchBlend(smTransGTPTP32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, true>(parm, GTPTP32Loop);
 }
@@ -527,7 +504,7 @@ void GO32Poly(SPolyParm& parm) { fillInterpolated<false, true>(parm, GO32Loop); 
 
 void NTPOD32Poly(SPolyParm& parm) {
   if (!words32Usable(parm)) return;
-  patchTexture<smTexNTPOD32Poly>(parm, parm.texels);
+  patchTexture(smTexNTPOD32Poly, parm, parm.texels);
   fillInterpolated<true, false>(parm, NTPOD32Loop);
 }
 
@@ -535,13 +512,13 @@ void FTPOD32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!words32Usable(parm)) return;
-  patchTexture<smTexFTPOD32Poly>(parm, parm.texels);
+  patchTexture(smTexFTPOD32Poly, parm, parm.texels);
   fillInterpolated<true, false>(parm, FTPOD32Loop);
 }
 
 void GTPOD32Poly(SPolyParm& parm) {
   if (!words32Usable(parm)) return;
-  patchTexture<smTexGTPOD32Poly>(parm, parm.texels);
+  patchTexture(smTexGTPOD32Poly, parm, parm.texels);
   fillInterpolated<true, true>(parm, GTPOD32Loop);
 }
 
@@ -562,7 +539,7 @@ void GT32Poly(SPolyParm& parm) {
 void NTPTD32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!words32Usable(parm)) return;
-  patchTexture<smTexNTPTD32Poly>(parm, parm.texels);
+  patchTexture(smTexNTPTD32Poly, parm, parm.texels);
   patchBlend(smTransNTPTD32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, NTPTD32Loop);
 }
@@ -572,7 +549,7 @@ void FTPTD32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!words32Usable(parm)) return;
-  patchTexture<smTexFTPTD32Poly>(parm, parm.texels);
+  patchTexture(smTexFTPTD32Poly, parm, parm.texels);
   patchBlend(smTransFTPTD32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, FTPTD32Loop);
 }
@@ -580,7 +557,7 @@ void FTPTD32Poly(SPolyParm& parm) {
 void GTPTD32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!words32Usable(parm)) return;
-  patchTexture<smTexGTPTD32Poly>(parm, parm.texels);
+  patchTexture(smTexGTPTD32Poly, parm, parm.texels);
   patchBlend(smTransGTPTD32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, true>(parm, GTPTD32Loop);
 }
