@@ -19,19 +19,6 @@ namespace {
 SSpanChunk spanChunk = {nullptr, texelBuffer, lightBuffer, spanBuffer, shadeTable, 0, 0, 0,
                         0,       0,           0,           0,          0,          0, 0, 0};
 
-// Runs a routine of spanloops.S on the chunk. The routines keep rbx, rbp and r12-r15, as any
-// function does, and never touch xmm12-xmm15, so a call written out here lets the frame keep its
-// values in those across it where a plain call would spill every vector register it holds. The
-// compiler doesn't see a call, so the red zone below the stack pointer is stepped over.
-void runLoop(SSpanLoop loop, const SSpanChunk* chunk) {
-  asm volatile("lea -128(%%rsp), %%rsp\n\tcall *%1\n\tlea 128(%%rsp), %%rsp"
-               : "+D"(chunk)
-               : "r"(loop)
-               : "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2",
-                 "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "cc",
-                 "memory");
-}
-
 uint32_t lowWord(double sum) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(sum)); }
 
 // 1.0 .. 254.0; a NaN (a plane evaluated where invZ is 0) counts as below.
@@ -266,7 +253,7 @@ class SInterpolatedSpan {
     SPair z = _mm_div_pd(kOnes, invZ.at(ends));
     // Issued before the waiting chunk's pixels, not sunk below their call.
     asm volatile("" : "+x"(z));
-    if (waiting) runLoop(loop, &spanChunk);
+    if (waiting) runSpanLoop(loop, &spanChunk);
     waiting = true;
     SPair start = lowOf(ends), end = highOf(ends);
     SPair zStart = lowOf(z), zEnd = highOf(z);
@@ -297,7 +284,7 @@ class SInterpolatedSpan {
 
   // The last span's last chunk.
   void finish() {
-    if (waiting) runLoop(loop, &spanChunk);
+    if (waiting) runSpanLoop(loop, &spanChunk);
     waiting = false;
   }
 
@@ -315,7 +302,7 @@ class SInterpolatedSpan {
       double ahead = 1.0 / _mm_cvtsd_f64(invZ.at(next));
       // Issued before the routine runs beside it, not sunk below the call.
       asm volatile("" : "+x"(ahead));
-      runLoop(loop, &spanChunk);
+      runSpanLoop(loop, &spanChunk);
       SPair zNext = both(ahead);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
@@ -390,7 +377,7 @@ struct SFlatBlendSpan {
       fillDwords(spanBuffer, light, count);
       spanChunk.dest = row + x;
       spanChunk.count = count;
-      runLoop(FT32Loop, &spanChunk);
+      runSpanLoop(FT32Loop, &spanChunk);
     }
   }
 
@@ -423,23 +410,9 @@ bool bytes8Usable(const SPolyParm& parm) {
          textureSizeUsable(parm);
 }
 
-// What a texture set's sites were last given, so that a call with the same texture finds its
-// values in place without reading the code: a load from a line of code that was just run or
-// written costs far more than the compare.
-struct SWrittenTexture {
-  bool written = false;
-  const void* words = nullptr;
-  const void* texels = nullptr;
-  int logWidth = 0, logHeight = 0;
-
-  bool holds(const SPolyParm& parm, const void* w) const {
-    return written && words == w && texels == parm.texels && logWidth == parm.logWidth &&
-           logHeight == parm.logHeight;
-  }
-};
-
 // column = u >> (32 - logWidth); row offset = (v >> (32 - logWidth - logHeight)) & mask.
-void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words) {
+// Every call writes every site: WritePatchSite leaves a site that holds its value already alone.
+void patchTexture(STextureSMData& set, const SPolyParm& parm, const void* words) {
   int shiftU = 32 - parm.logWidth;
   int shiftV = 32 - parm.logWidth - parm.logHeight;
   auto mask = static_cast<uint32_t>(((uint64_t{1} << parm.logHeight) - 1) << parm.logWidth);
@@ -451,15 +424,6 @@ void writeTexture(STextureSMData& set, const SPolyParm& parm, const void* words)
   patchWord(set.mask2, mask);
   patchAddress(set.base, words);
   if (set.texels8 != nullptr) patchAddress(set.texels8, parm.texels);
-}
-
-// One record per set: each filler has a set of its own.
-template <STextureSMData& set>
-void patchTexture(const SPolyParm& parm, const void* words) {
-  static SWrittenTexture written;
-  if (written.holds(parm, words)) return;
-  writeTexture(set, parm, words);
-  written = {true, words, parm.texels, parm.logWidth, parm.logHeight};
 }
 
 // A run of faces of one material writes the blend sites once.
@@ -486,7 +450,7 @@ void fillDwords(void* destination, uint32_t value, int count) {
 
 void NTPOP32Poly(SPolyParm& parm) {
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexNTPOP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexNTPOP32Poly, parm, parm.colorTable);
   fillInterpolated<true, false>(parm, NTPOP32Loop);
 }
 
@@ -494,20 +458,20 @@ void FTPOP32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexFTPOP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexFTPOP32Poly, parm, parm.colorTable);
   fillInterpolated<true, false>(parm, FTPOP32Loop);
 }
 
 void GTPOP32Poly(SPolyParm& parm) {
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexGTPOP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexGTPOP32Poly, parm, parm.colorTable);
   fillInterpolated<true, true>(parm, GTPOP32Loop);
 }
 
 void NTPTP32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexNTPTP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexNTPTP32Poly, parm, parm.colorTable);
   patchBlend(smTransNTPTP32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, NTPTP32Loop);
 }
@@ -517,7 +481,7 @@ void FTPTP32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexFTPTP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexFTPTP32Poly, parm, parm.colorTable);
   patchBlend(smTransFTPTP32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, FTPTP32Loop);
 }
@@ -525,7 +489,7 @@ void FTPTP32Poly(SPolyParm& parm) {
 void GTPTP32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!bytes8Usable(parm)) return;
-  patchTexture<smTexGTPTP32Poly>(parm, parm.colorTable);
+  patchTexture(smTexGTPTP32Poly, parm, parm.colorTable);
   patchBlend(smTransGTPTP32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, true>(parm, GTPTP32Loop);
 }
@@ -540,7 +504,7 @@ void GO32Poly(SPolyParm& parm) { fillInterpolated<false, true>(parm, GO32Loop); 
 
 void NTPOD32Poly(SPolyParm& parm) {
   if (!words32Usable(parm)) return;
-  patchTexture<smTexNTPOD32Poly>(parm, parm.texels);
+  patchTexture(smTexNTPOD32Poly, parm, parm.texels);
   fillInterpolated<true, false>(parm, NTPOD32Loop);
 }
 
@@ -548,13 +512,13 @@ void FTPOD32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!words32Usable(parm)) return;
-  patchTexture<smTexFTPOD32Poly>(parm, parm.texels);
+  patchTexture(smTexFTPOD32Poly, parm, parm.texels);
   fillInterpolated<true, false>(parm, FTPOD32Loop);
 }
 
 void GTPOD32Poly(SPolyParm& parm) {
   if (!words32Usable(parm)) return;
-  patchTexture<smTexGTPOD32Poly>(parm, parm.texels);
+  patchTexture(smTexGTPOD32Poly, parm, parm.texels);
   fillInterpolated<true, true>(parm, GTPOD32Loop);
 }
 
@@ -575,7 +539,7 @@ void GT32Poly(SPolyParm& parm) {
 void NTPTD32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!words32Usable(parm)) return;
-  patchTexture<smTexNTPTD32Poly>(parm, parm.texels);
+  patchTexture(smTexNTPTD32Poly, parm, parm.texels);
   patchBlend(smTransNTPTD32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, NTPTD32Loop);
 }
@@ -585,7 +549,7 @@ void FTPTD32Poly(SPolyParm& parm) {
   static _dint r, g, b;
   flatTexturedLight(parm, r, g, b);
   if (!words32Usable(parm)) return;
-  patchTexture<smTexFTPTD32Poly>(parm, parm.texels);
+  patchTexture(smTexFTPTD32Poly, parm, parm.texels);
   patchBlend(smTransFTPTD32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, false>(parm, FTPTD32Loop);
 }
@@ -593,7 +557,7 @@ void FTPTD32Poly(SPolyParm& parm) {
 void GTPTD32Poly(SPolyParm& parm) {
   static const uint8_t* smTransparency = nullptr;
   if (!words32Usable(parm)) return;
-  patchTexture<smTexGTPTD32Poly>(parm, parm.texels);
+  patchTexture(smTexGTPTD32Poly, parm, parm.texels);
   patchBlend(smTransGTPTD32Poly, smTransparency, parm.blendTable);
   fillInterpolated<true, true>(parm, GTPTD32Loop);
 }

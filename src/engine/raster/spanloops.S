@@ -2,7 +2,8 @@
 // once per span) with rdi = the SSpanChunk. The routines are built from the passes of
 // spanloops.inc, a stage that feeds the next straight from a register fused with it into one
 // pass where the registers allow; their placeholders are rewritten by the fillers from C++ before
-// a routine runs, never by the routines themselves.
+// a routine runs, never by the routines themselves. What a routine may assume of its call and
+// must keep is said at runSpanLoop (spanloops.h).
 
 #include "engine/raster/spanloops.h"
 #include "spanloops.inc"

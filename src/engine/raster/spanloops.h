@@ -77,6 +77,27 @@ static_assert(offsetof(SSpanChunk, db) == CHUNK_DB);
 
 using SSpanLoop = void (*)(const SSpanChunk*);
 
+// Runs a routine on a chunk through a call written out here, which names what the routine
+// clobbers: the caller keeps its values in the other registers across it, where a plain call would
+// spill every vector register it holds. What a routine may assume and must keep:
+// - rbx, rbp and r12-r15 come back as they went in (a routine saves those it uses), and
+//   xmm12-xmm15 are never touched; everything in the clobber list below, rdi and the flags are
+//   free.
+// - The stack pointer at entry is only 8-byte aligned: the compiler sees no call, so it does not
+//   align the stack for one. No aligned access to the stack, and no calls.
+// - It may push and pop, and use the 128 bytes below its stack pointer: the caller's own red zone,
+//   which the compiler may be using as it sees no call, is stepped over before the call.
+// Always inlined, so that the fillers and the test that runs every routine through it get the
+// same call.
+[[gnu::always_inline]] inline void runSpanLoop(SSpanLoop loop, const SSpanChunk* chunk) {
+  asm volatile("lea -128(%%rsp), %%rsp\n\tcall *%1\n\tlea 128(%%rsp), %%rsp"
+               : "+D"(chunk)
+               : "r"(loop)
+               : "rax", "rcx", "rdx", "rsi", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2",
+                 "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "cc",
+                 "memory");
+}
+
 // Each routine and, after it, one past its last byte: the bounds of its patch sites.
 extern "C" {
 void NTPOP32Loop(const SSpanChunk*);

@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "engine/raster/raster.h"
 #include "engine/raster/referencefiller.h"
+#include "engine/raster/spanloops.h"
 
 namespace {
 
@@ -604,6 +607,110 @@ TEST(FillDwords, StoresExactlyTheCount) {
   fillDwords(words, untouched, 20);
   fillDwords(words + 2, 0x12345678, 16);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(words[i], i >= 2 && i < 18 ? 0x12345678u : untouched) << i;
+}
+
+// The fillers' call, with rbx, rbp, r12-r14 and xmm12-xmm15 loaded with keptPatterns before it;
+// what those and r15 hold after it. The routine's address has to go in a register that the call
+// keeps, and r15 is the one left, so after the call r15 must still hold that address. Without a
+// frame pointer, so that rbp can be loaded too.
+struct SKept {
+  uint64_t words[6];
+  __m128i vectors[4];
+};
+
+constexpr uint64_t keptPatterns[9] = {0x5A5A0000000000B0, 0x5A5A0000000000B1, 0x5A5A0000000000C2,
+                                      0x5A5A0000000000D3, 0x5A5A0000000000E4, 0xA5A50000000000C0,
+                                      0xA5A50000000000D1, 0xA5A50000000000E2, 0xA5A50000000000F3};
+
+[[gnu::optimize("omit-frame-pointer")]] SKept runKeeping(SSpanLoop loop, const SSpanChunk* chunk) {
+  register uint64_t rbx asm("rbx") = keptPatterns[0];
+  register uint64_t rbp asm("rbp") = keptPatterns[1];
+  register uint64_t r12 asm("r12") = keptPatterns[2];
+  register uint64_t r13 asm("r13") = keptPatterns[3];
+  register uint64_t r14 asm("r14") = keptPatterns[4];
+  register __m128i xmm12 asm("xmm12") = _mm_set1_epi64x(static_cast<int64_t>(keptPatterns[5]));
+  register __m128i xmm13 asm("xmm13") = _mm_set1_epi64x(static_cast<int64_t>(keptPatterns[6]));
+  register __m128i xmm14 asm("xmm14") = _mm_set1_epi64x(static_cast<int64_t>(keptPatterns[7]));
+  register __m128i xmm15 asm("xmm15") = _mm_set1_epi64x(static_cast<int64_t>(keptPatterns[8]));
+  asm volatile(""
+               : "+r"(rbx), "+r"(rbp), "+r"(r12), "+r"(r13), "+r"(r14), "+x"(xmm12), "+x"(xmm13),
+                 "+x"(xmm14), "+x"(xmm15));
+  runSpanLoop(loop, chunk);
+  register uint64_t r15 asm("r15");
+  asm volatile(""
+               : "=r"(r15), "+r"(rbx), "+r"(rbp), "+r"(r12), "+r"(r13), "+r"(r14), "+x"(xmm12),
+                 "+x"(xmm13), "+x"(xmm14), "+x"(xmm15));
+  return {{rbx, rbp, r12, r13, r14, r15}, {xmm12, xmm13, xmm14, xmm15}};
+}
+
+template <class Value>
+void writeSite(void* site, Value value) {
+  WritePatchSite(site, &value, sizeof value);
+}
+
+// Every pixel routine, run through the fillers' call with its sites written for a 1 x 1 texture
+// and a blend table (as its filler would, but without running the routine before the check).
+TEST(CallContract, EveryRoutineKeepsTheRegistersItsCallLeavesToTheCaller) {
+  const struct {
+    const char* name;
+    SSpanLoop loop;
+    STextureSMData* texture;
+    STransparentSMData* blend;
+  } routines[] = {
+      {"NTPOP32Loop", NTPOP32Loop, &smTexNTPOP32Poly, nullptr},
+      {"FTPOP32Loop", FTPOP32Loop, &smTexFTPOP32Poly, nullptr},
+      {"GTPOP32Loop", GTPOP32Loop, &smTexGTPOP32Poly, nullptr},
+      {"NTPTP32Loop", NTPTP32Loop, &smTexNTPTP32Poly, &smTransNTPTP32Poly},
+      {"FTPTP32Loop", FTPTP32Loop, &smTexFTPTP32Poly, &smTransFTPTP32Poly},
+      {"GTPTP32Loop", GTPTP32Loop, &smTexGTPTP32Poly, &smTransGTPTP32Poly},
+      {"GO32Loop", GO32Loop, nullptr, nullptr},
+      {"NTPOD32Loop", NTPOD32Loop, &smTexNTPOD32Poly, nullptr},
+      {"FTPOD32Loop", FTPOD32Loop, &smTexFTPOD32Poly, nullptr},
+      {"GTPOD32Loop", GTPOD32Loop, &smTexGTPOD32Poly, nullptr},
+      {"FT32Loop", FT32Loop, nullptr, &smTransFT32Poly},
+      {"GT32Loop", GT32Loop, nullptr, &smTransGT32Poly},
+      {"NTPTD32Loop", NTPTD32Loop, &smTexNTPTD32Poly, &smTransNTPTD32Poly},
+      {"FTPTD32Loop", FTPTD32Loop, &smTexFTPTD32Poly, &smTransFTPTD32Poly},
+      {"GTPTD32Loop", GTPTD32Loop, &smTexGTPTD32Poly, &smTransGTPTD32Poly},
+  };
+  const char* names[10] = {"rbx", "rbp",   "r12",   "r13",   "r14",
+                           "r15", "xmm12", "xmm13", "xmm14", "xmm15"};
+  const uint8_t texel8 = 0;
+  const uint32_t texel32 = 0x405060;
+  std::vector<uint32_t> colors(256, 0x405060);
+  std::vector<uint8_t> blend(65536, 0x22);
+  for (const auto& r : routines) {
+    if (STextureSMData* t = r.texture) {
+      for (void* site : {t->shiftU1, t->shiftU2, t->shiftV1, t->shiftV2})
+        writeSite(site, uint8_t{32});
+      for (void* site : {t->mask1, t->mask2}) writeSite(site, uint32_t{0});
+      bool bytes8 = t->texels8 != nullptr;
+      writeSite(t->base, bytes8 ? static_cast<const void*>(colors.data()) : &texel32);
+      if (bytes8) writeSite(t->texels8, static_cast<const void*>(&texel8));
+    }
+    if (r.blend != nullptr) {
+      for (void* site : {r.blend->redSite, r.blend->greenSite, r.blend->blueSite})
+        writeSite(site, static_cast<const void*>(blend.data()));
+    }
+    uint64_t expected[6] = {keptPatterns[0], keptPatterns[1], keptPatterns[2],
+                            keptPatterns[3], keptPatterns[4], reinterpret_cast<uint64_t>(r.loop)};
+    for (int count : {1, 7, 16}) {
+      uint32_t dest[16];
+      fillDwords(dest, untouched, 16);
+      SSpanChunk chunk = {dest, texelBuffer, lightBuffer, spanBuffer, shadeTable, count, 0, 0,
+                          0,    0,           100 << 16,   100 << 16,  100 << 16,  0,     0, 0};
+      SKept kept = runKeeping(r.loop, &chunk);
+      EXPECT_NE(dest[count - 1], untouched) << r.name << " drew nothing";
+      for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(kept.words[i], expected[i]) << r.name << " count " << count << " " << names[i];
+      for (int i = 0; i < 4; ++i) {
+        uint64_t lanes[2];
+        std::memcpy(lanes, &kept.vectors[i], sizeof lanes);
+        EXPECT_TRUE(lanes[0] == keptPatterns[5 + i] && lanes[1] == keptPatterns[5 + i])
+            << r.name << " count " << count << " " << names[6 + i];
+      }
+    }
+  }
 }
 
 // Random convex polygons of every type, against the plain rendering: identical pixels.
