@@ -7,6 +7,7 @@
 #include "meshbuilder.h"
 #include "raster.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
@@ -333,18 +334,15 @@ void addCars(SProject& project) {
                  .attenuated = true,
                  .innerRange = 10,
                  .outerRange = 80};
-    project.lights.push_back(light);
-    SNode lightAbove = lightNode(light.name, NodeKind::omniLight, {0, 2.5, 0});
-    lightAbove.parent = carNode;
-    project.nodes.push_back(lightAbove);
+    addLight(project, light, {.position = constantTrack(SVec3{0, 2.5, 0}), .parent = carNode});
   }
 }
 
 void addSkyLights(SProject& project) {
-  SLight moon{
-      .name = "Moon", .position = {500, 1000, 700}, .color = {0.45, 0.55, 0.85}, .multiplier = 0.5};
-  project.lights.push_back(moon);
-  project.nodes.push_back(lightNode(moon.name, NodeKind::omniLight, moon.position));
+  addLight(project, {.name = "Moon",
+                     .position = {500, 1000, 700},
+                     .color = {0.45, 0.55, 0.85},
+                     .multiplier = 0.5});
 
   SVec3 top = towerBase(kTowers[0]) + SVec3{0, kTowers[0].height + 12, 0};
   auto sweep = [](int frame) {
@@ -362,29 +360,11 @@ void addSkyLights(SProject& project) {
                 .target = sweep(0),
                 .hotspot = 10,
                 .falloff = 18};
-  project.lights.push_back(search);
-  SNode node = lightNode(search.name, NodeKind::spotLight, top);
-  node.color = sampledTrack<SVec3>(
-      0, kFrames, 125,
-      [](int frame) {
-        return frame % 250 == 0 ? SVec3{0.9, 0.95, 1.0} : SVec3{0.7, 0.8, 1.0};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(node);
-  SNode target = lightNode(search.name, NodeKind::spotTarget, search.target);
-  target.position = sampledTrack<SVec3>(0, kFrames, 25, sweep);
-  project.nodes.push_back(target);
+  addLight(project, search,
+           {.color = alternatingTrack(kFrames, 125, {0.9, 0.95, 1.0}, {0.7, 0.8, 1.0}),
+            .target = sampledTrack<SVec3>(0, kFrames, 25, sweep)});
 
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
-  ambient.color = sampledTrack<SVec3>(
-      0, kFrames, 625,
-      [](int frame) {
-        return frame % 1250 == 0 ? SVec3{0.4, 0.42, 0.5} : SVec3{0.48, 0.5, 0.58};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(ambient);
+  addAmbient(project, alternatingTrack(kFrames, 625, {0.4, 0.42, 0.5}, {0.48, 0.5, 0.58}));
 }
 
 // In from high over the edge of the city, down over the roofs and round the towers, and up and
@@ -409,14 +389,10 @@ void addCamera(SProject& project) {
                  .target = lookAt(0),
                  .lens = 2400.0 / 62.0,
                  .farLimit = 5000};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position =
-      sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single, SSpline{0.15f, 0, 0.2f, 0, 0});
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = sampledTrack<SVec3>(0, kFrames, 50, lookAt);
-  project.nodes.push_back(target);
+  addCameraWithTarget(project, camera,
+                      {.eye = sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single,
+                                                  SSpline{0.15f, 0, 0.2f, 0, 0}),
+                       .target = sampledTrack<SVec3>(0, kFrames, 50, lookAt)});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "animation.h"
 #include "meshbuilder.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * fr
 
 std::vector<SMaterial> creditMaterials() {
   return {
-      {.name = "Nebula",
-       .ambient = {255, 255, 255},
-       .diffuse = {255, 255, 255},
-       .shading = Shading::gouraud,
-       .textureMap = kNebulaTexture},
+      backdropMaterial("Nebula", kNebulaTexture),
       {.name = "Chrome",
        .ambient = {80, 80, 90},
        .diffuse = {200, 200, 210},
@@ -159,9 +156,7 @@ void addShards(SProject& project) {
 }
 
 void addLights(SProject& project) {
-  SLight key{.name = "KeyLight", .position = kKeyLight, .multiplier = 1.5};
-  project.lights.push_back(key);
-  project.nodes.push_back(lightNode(key.name, NodeKind::omniLight, key.position));
+  addLight(project, {.name = "KeyLight", .position = kKeyLight, .multiplier = 1.5});
 
   auto warmPlace = [](int frame) {
     double a = cycle(frame, 1);
@@ -174,16 +169,9 @@ void addLights(SProject& project) {
               .attenuated = true,
               .innerRange = 40,
               .outerRange = 220};
-  project.lights.push_back(warm);
-  SNode warmNode = lightNode(warm.name, NodeKind::omniLight, warm.position);
-  warmNode.position = sampledTrack<SVec3>(0, kFrames, 15, warmPlace);
-  warmNode.color = sampledTrack<SVec3>(
-      0, kFrames, 150,
-      [](int frame) {
-        return frame % 300 == 0 ? SVec3{1.0, 0.7, 0.3} : SVec3{1.0, 0.45, 0.2};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(warmNode);
+  addLight(project, warm,
+           {.position = sampledTrack<SVec3>(0, kFrames, 15, warmPlace),
+            .color = alternatingTrack(kFrames, 150, {1.0, 0.7, 0.3}, {1.0, 0.45, 0.2})});
 
   auto coolPlace = [](int frame) {
     double a = std::numbers::pi - cycle(frame, 1);
@@ -200,17 +188,9 @@ void addLights(SProject& project) {
               .target = {},
               .hotspot = 25,
               .falloff = 50};
-  project.lights.push_back(cool);
-  SNode coolNode = lightNode(cool.name, NodeKind::spotLight, cool.position);
-  coolNode.position = sampledTrack<SVec3>(0, kFrames, 15, coolPlace);
-  coolNode.color = sampledTrack<SVec3>(
-      0, kFrames, 225,
-      [](int frame) {
-        return frame % 450 == 0 ? SVec3{0.3, 0.5, 1.0} : SVec3{0.5, 0.3, 1.0};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(coolNode);
-  project.nodes.push_back(lightNode(cool.name, NodeKind::spotTarget, cool.target));
+  addLight(project, cool,
+           {.position = sampledTrack<SVec3>(0, kFrames, 15, coolPlace),
+            .color = alternatingTrack(kFrames, 225, {0.3, 0.5, 1.0}, {0.5, 0.3, 1.0})});
 }
 
 // A slow arc round the knot from above, aimed below it, so the knot rides over the credits.
@@ -221,13 +201,9 @@ void addCamera(SProject& project) {
     return SVec3{r * std::cos(a), 55 + 10 * std::sin(cycle(frame, 1.5)), r * std::sin(a)};
   };
   SCamera camera{.name = "CredCam", .position = eye(0), .target = {0, -18, 0}, .lens = 40};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(0, kFrames, 30, eye);
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = constantTrack(camera.target);
-  project.nodes.push_back(target);
+  addCameraWithTarget(
+      project, camera,
+      {.eye = sampledTrack<SVec3>(0, kFrames, 30, eye), .target = constantTrack(camera.target)});
 }
 
 }  // namespace
@@ -236,10 +212,7 @@ SProject buildCreditScene() {
   SProject project;
   project.materials = creditMaterials();
   project.segmentEnd = kFrames;
-  CMeshBuilder dome("Dome");
-  addSphere(dome, {}, {kDomeRadius, kDomeRadius, kDomeRadius}, 24, 14, true, mNebula, 1);
-  project.meshes.push_back(dome.finish());
-  project.nodes.push_back(transformNode("Dome", {}));
+  addBackdrop(project, "Dome", kDomeRadius, mNebula);
   addKnot(project);
   addHalo(project);
   addOrbs(project);

@@ -5,6 +5,7 @@
 #include "animation.h"
 #include "meshbuilder.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * fr
 
 std::vector<SMaterial> flowerMaterials() {
   return {
-      {.name = "BokehSky",
-       .ambient = {255, 255, 255},
-       .diffuse = {255, 255, 255},
-       .shading = Shading::gouraud,
-       .textureMap = kFlowerSkyTexture},
+      backdropMaterial("BokehSky", kFlowerSkyTexture),
       {.name = "Petal",
        .ambient = {200, 90, 140},
        .diffuse = {250, 150, 200},
@@ -222,10 +219,10 @@ void addFlower(SProject& project) {
 }
 
 void addLights(SProject& project) {
-  SLight sun{
-      .name = "Sun", .position = {-120, 150, -160}, .color = {1.0, 0.95, 0.88}, .multiplier = 0.8};
-  project.lights.push_back(sun);
-  project.nodes.push_back(lightNode(sun.name, NodeKind::omniLight, sun.position));
+  addLight(project, {.name = "Sun",
+                     .position = {-120, 150, -160},
+                     .color = {1.0, 0.95, 0.88},
+                     .multiplier = 0.8});
 
   auto circle = [](int frame) {
     double a = cycle(frame, 3);
@@ -242,26 +239,16 @@ void addLights(SProject& project) {
               .target = {0, 0, 0},
               .hotspot = 35,
               .falloff = 60};
-  project.lights.push_back(glow);
-  SNode node = lightNode(glow.name, NodeKind::spotLight, glow.position);
-  node.position = sampledTrack<SVec3>(0, kFrames, 20, circle);
-  node.color = sampledTrack<SVec3>(
-      0, kFrames, 275,
-      [](int frame) {
-        return frame % 550 == 0 ? SVec3{1.0, 0.45, 0.7} : SVec3{1.0, 0.75, 0.35};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(node);
-  project.nodes.push_back(lightNode(glow.name, NodeKind::spotTarget, glow.target));
+  addLight(project, glow,
+           {.position = sampledTrack<SVec3>(0, kFrames, 20, circle),
+            .color = alternatingTrack(kFrames, 275, {1.0, 0.45, 0.7}, {1.0, 0.75, 0.35})});
 
   // Dawn: the ambient light grows as the flower opens.
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
-  ambient.color.keys = {{0, {0.05, 0.05, 0.07}, {}},
-                        {kOpenEnd, {0.18, 0.16, 0.17}, SSpline{0, 0, 0, 1, 0}},
-                        {kFrames, {0.22, 0.2, 0.2}, {}}};
-  project.nodes.push_back(ambient);
+  STrack<SVec3> dawn;
+  dawn.keys = {{0, {0.05, 0.05, 0.07}, {}},
+               {kOpenEnd, {0.18, 0.16, 0.17}, SSpline{0, 0, 0, 1, 0}},
+               {kFrames, {0.22, 0.2, 0.2}, {}}};
+  addAmbient(project, dawn);
 }
 
 // The flower stands left of the middle and above the greetings in the lower right corner; the
@@ -271,20 +258,19 @@ void addCamera(SProject& project) {
                  .position = {-40, 70, -170},
                  .target = {24, -8, 0},
                  .lens = 2400.0 / 54.0};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(
-      0, kFrames, 100,
-      [](int frame) {
-        return SVec3{-40 + 25 * std::sin(cycle(frame, 1)), 70 + 12 * std::sin(cycle(frame, 1.5)),
-                     -170 + 20.0 * frame / kFrames};
-      },
-      TrackLoop::single, SSpline{0.2f, 0.1f, -0.2f, 0, 0});
-  node.fov.keys = {{0, 54, {}}, {kOpenEnd, 50, SSpline{0, 0, 0, 0.5f, 0}}, {kFrames, 44, {}}};
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = constantTrack(camera.target);
-  project.nodes.push_back(target);
+  STrack<double> closingIn;
+  closingIn.keys = {{0, 54, {}}, {kOpenEnd, 50, SSpline{0, 0, 0, 0.5f, 0}}, {kFrames, 44, {}}};
+  addCameraWithTarget(project, camera,
+                      {.eye = sampledTrack<SVec3>(
+                           0, kFrames, 100,
+                           [](int frame) {
+                             return SVec3{-40 + 25 * std::sin(cycle(frame, 1)),
+                                          70 + 12 * std::sin(cycle(frame, 1.5)),
+                                          -170 + 20.0 * frame / kFrames};
+                           },
+                           TrackLoop::single, SSpline{0.2f, 0.1f, -0.2f, 0, 0}),
+                       .target = constantTrack(camera.target),
+                       .fov = closingIn});
 }
 
 }  // namespace
@@ -293,10 +279,7 @@ SProject buildFlowerScene() {
   SProject project;
   project.materials = flowerMaterials();
   project.segmentEnd = kFrames;
-  CMeshBuilder sky("Sky");
-  addSphere(sky, {}, {420, 420, 420}, 24, 14, true, mSky, 1);
-  project.meshes.push_back(sky.finish());
-  project.nodes.push_back(transformNode("Sky", {}));
+  addBackdrop(project, "Sky", 420, mSky);
   addFlower(project);
   addLights(project);
   addCamera(project);

@@ -6,6 +6,7 @@
 #include "animation.h"
 #include "meshbuilder.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
@@ -220,13 +221,9 @@ void addLights(SProject& project, const CLoopPath& path) {
                  .attenuated = true,
                  .innerRange = 15,
                  .outerRange = 100};
-    project.lights.push_back(light);
-    SNode node = lightNode(glow.name, NodeKind::omniLight, light.position);
-    node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, place);
-    node.color = sampledTrack<SVec3>(
-        0, kFrames, 180, [&](int frame) { return frame % 360 == 0 ? glow.color : glow.otherColor; },
-        TrackLoop::loop);
-    project.nodes.push_back(node);
+    addLight(project, light,
+             {.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, place),
+              .color = alternatingTrack(kFrames, 180, glow.color, glow.otherColor)});
   }
 }
 
@@ -252,21 +249,20 @@ void addCamera(SProject& project, const CLoopPath& path) {
                  .lens = 2400.0 / 68.0,
                  .nearLimit = 0.5,
                  .farLimit = 2000};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, eye);
-  node.fov = sampledTrack<double>(
-      0, kFrames, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); },
-      TrackLoop::loop);
-  // A little tension: the roll lingers at its turning points.
-  node.roll = sampledTrack<double>(
-      0, kFrames, 24,
-      [](int frame) { return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5)); },
-      TrackLoop::single, SSpline{0.3f, 0, 0.1f, 0, 0});
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lookAt);
-  project.nodes.push_back(target);
+  addCameraWithTarget(
+      project, camera,
+      {.eye = sampledTrack<SVec3>(0, kFrames, kKeyStep, eye),
+       .target = sampledTrack<SVec3>(0, kFrames, kKeyStep, lookAt),
+       .fov = sampledTrack<double>(
+           0, kFrames, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); },
+           TrackLoop::loop),
+       // A little tension: the roll lingers at its turning points.
+       .roll = sampledTrack<double>(
+           0, kFrames, 24,
+           [](int frame) {
+             return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5));
+           },
+           TrackLoop::single, SSpline{0.3f, 0, 0.1f, 0, 0})});
 
   // A head lamp just ahead of the camera, shining down the tunnel.
   auto lamp = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 4); };
@@ -282,13 +278,9 @@ void addCamera(SProject& project, const CLoopPath& path) {
                .target = beam(0),
                .hotspot = 30,
                .falloff = 45};
-  project.lights.push_back(light);
-  SNode spot = lightNode(light.name, NodeKind::spotLight, light.position);
-  spot.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lamp);
-  project.nodes.push_back(spot);
-  SNode spotTarget = lightNode(light.name, NodeKind::spotTarget, light.target);
-  spotTarget.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, beam);
-  project.nodes.push_back(spotTarget);
+  addLight(project, light,
+           {.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lamp),
+            .target = sampledTrack<SVec3>(0, kFrames, kKeyStep, beam)});
 }
 
 }  // namespace
@@ -298,13 +290,10 @@ SProject buildTunnelScene() {
   SProject project;
   project.materials = tunnelMaterials();
   project.segmentEnd = kFrames;
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
   const SVec3 dim[] = {{0.07, 0.07, 0.1}, {0.12, 0.09, 0.14}, {0.07, 0.08, 0.11}, {0.1, 0.1, 0.16}};
-  ambient.color = sampledTrack<SVec3>(
-      0, kFrames, 180, [&](int frame) { return dim[frame / 180 % 4]; }, TrackLoop::loop);
-  project.nodes.push_back(ambient);
+  addAmbient(project, sampledTrack<SVec3>(
+                          0, kFrames, 180, [&](int frame) { return dim[frame / 180 % 4]; },
+                          TrackLoop::loop));
   addTunnelTube(project, path);
   addHoloRings(project, path);
   addLights(project, path);
