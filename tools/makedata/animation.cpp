@@ -18,7 +18,7 @@ SNode transformNode(const std::string& name, const SVec3& position, int parent) 
 }
 
 SNode dummyNode(const std::string& instance, const SVec3& position, int parent) {
-  SNode node = transformNode(kDummyName, position, parent);
+  SNode node = transformNode(dummyName, position, parent);
   node.instance = instance;
   return node;
 }

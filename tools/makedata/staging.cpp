@@ -47,7 +47,7 @@ void addCameraWithTarget(SProject& project, const SCamera& camera, SCameraMove m
 void addAmbient(SProject& project, STrack<SVec3> color) {
   SNode ambient;
   ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
+  ambient.name = ambientName;
   ambient.color = std::move(color);
   project.nodes.push_back(std::move(ambient));
 }
