@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr unsigned kPixels = 320 * 240;
+constexpr unsigned pixels = 320 * 240;
 
 struct Buffers {
-  Buffers() : frame(kPixels), page(kPixels), palette(256) {
+  Buffers() : frame(pixels), page(pixels), palette(256) {
     std::mt19937 random(7);
     for (auto& pixel : frame) pixel = random();
     for (auto& entry : palette) entry = random() & 0xFFFFFF;
@@ -59,11 +59,11 @@ void frameMemcpy(void* destination, const void* source, unsigned count, const vo
 void convertFrame(benchmark::State& state, PixelConverter converter) {
   Buffers& b = buffers();
   for (auto _ : state) {
-    converter(b.page.data(), b.frame.data(), kPixels, b.palette.data());
+    converter(b.page.data(), b.frame.data(), pixels, b.palette.data());
     benchmark::DoNotOptimize(b.page.data());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  state.SetItemsProcessed(state.iterations() * pixels);
 }
 
 BENCHMARK_CAPTURE(convertFrame, convert32To16, convert32To16);

@@ -59,7 +59,7 @@ double timeAt(int step) {
 void report(benchmark::State& state) {
   double evaluations = double(trackCount) * timeSteps;
   state.SetItemsProcessed(int64_t(evaluations) * state.iterations());
-  // Seconds per evaluation, printed with its SI prefix (for example "19ns").
+  // Seconds per evaluation, printed with its SI prefix.
   state.counters["per_eval"] = benchmark::Counter(
       evaluations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

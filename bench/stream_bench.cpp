@@ -14,17 +14,17 @@
 
 namespace {
 
-constexpr int kBytes = 4 << 20;
+constexpr int bytes = 4 << 20;
 
 struct Fixture {
   Fixture() {
     std::mt19937 random(3);
-    std::vector<unsigned char> data(kBytes);
-    for (int i = 0; i < kBytes; ++i)
+    std::vector<unsigned char> data(bytes);
+    for (int i = 0; i < bytes; ++i)
       data[i] = static_cast<unsigned char>((i / 5) % 17 + random() % 4);
     path = temp.file("data.gz");
     gzFile out = gzopen(path.c_str(), "wb6");
-    gzwrite(out, data.data(), kBytes);
+    gzwrite(out, data.data(), bytes);
     gzclose(out);
     prefix = temp.path().string() + "/";
   }
@@ -46,7 +46,7 @@ void typedReads(benchmark::State& state) {
     binfilecache cache;
     cache.open(file, 65536);
     unsigned sum = 0;
-    for (int i = 0; i < kBytes / Width; ++i) {
+    for (int i = 0; i < bytes / Width; ++i) {
       if constexpr (Width == 1) sum += cache.getByte();
       if constexpr (Width == 2) sum += cache.getWord();
       if constexpr (Width == 4) sum += cache.getDword();
@@ -55,17 +55,17 @@ void typedReads(benchmark::State& state) {
     cache.close();
     delete file;
   }
-  state.SetBytesProcessed(state.iterations() * kBytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 void gzreadWhole(benchmark::State& state) {
-  std::vector<unsigned char> data(kBytes);
+  std::vector<unsigned char> data(bytes);
   for (auto _ : state) {
     gzFile in = gzopen(fixture().path.c_str(), "rb");
-    benchmark::DoNotOptimize(gzread(in, data.data(), kBytes));
+    benchmark::DoNotOptimize(gzread(in, data.data(), bytes));
     gzclose(in);
   }
-  state.SetBytesProcessed(state.iterations() * kBytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 // Inflation alone, in 64 KB reads straight from the gzip stream.
@@ -78,7 +78,7 @@ void wholeReads(benchmark::State& state) {
     }
     delete file;
   }
-  state.SetBytesProcessed(state.iterations() * kBytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 #define VDEMO_STREAM_BENCH(...) \

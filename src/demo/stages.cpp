@@ -29,7 +29,7 @@ Stage credits{"creds16.prj", "CreditScene", 0.072, nullptr, 0};
 Stage flower{"flow28.prj", "FlowerScene", 0.055, nullptr, 0};
 Stage city{"scne320.prj", "CityScene", 0.052, nullptr, 0};
 
-constexpr int kTunnelLines[3] = {7, 7, 8};
+constexpr int tunnelLines[3] = {7, 7, 8};
 
 // The colour (0x00RRGGBB) that each overlay's pictures leave see-through.
 constexpr int tunnelKey = 0xFF;
@@ -48,7 +48,7 @@ void loadPicture(binfiledir* directory, const char* path, int depth, CBitmap& pi
 void loadTunnelPictures(binfiledir* directory) {
   char path[64];
   for (int g = 0; g < 3; ++g)
-    for (int i = 0; i < kTunnelLines[g]; ++i) {
+    for (int i = 0; i < tunnelLines[g]; ++i) {
       std::snprintf(path, sizeof path, "tunnel\\ds%d%d.gif", g, i);
       loadPicture(directory, path, 32, tunnelPictures[g][i], 1);
     }

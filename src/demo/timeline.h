@@ -13,6 +13,8 @@ extern std::uint32_t lastTickCount;
 extern double secondsPerTick;
 extern int pageIndex;
 extern std::uint32_t musicOrder, musicPattern, musicRow;
+// Both writers are meant: the sync callback, between any two instructions of the show, and every
+// poll, which hands on the kit's last sync value; whichever wrote last is what the overlays see.
 extern std::atomic<int> musicSync;
 
 void PresentFrame(std::uint32_t* frame);

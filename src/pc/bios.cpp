@@ -6,9 +6,9 @@
 namespace pc {
 
 std::uint16_t biosReadWord(std::uint32_t linear) {
-  if (linear < BIOS_DATA_AREA || linear > BIOS_DATA_AREA + 0xFE) return 0xFFFF;
-  if (linear == BIOS_TICK_COUNT) return static_cast<std::uint16_t>(timerChipPeriods());
-  if (linear == BIOS_TICK_COUNT + 2) return static_cast<std::uint16_t>(timerChipPeriods() >> 16);
+  if (linear < biosDataArea || linear > biosDataArea + 0xFE) return 0xFFFF;
+  if (linear == biosTickCount) return static_cast<std::uint16_t>(timerChipPeriods());
+  if (linear == biosTickCount + 2) return static_cast<std::uint16_t>(timerChipPeriods() >> 16);
   const unsigned char* word = conventionalPointer(linear);
   return static_cast<std::uint16_t>(word[0] | word[1] << 8);
 }

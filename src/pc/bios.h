@@ -7,7 +7,7 @@
 
 namespace pc {
 
-constexpr std::uint32_t BIOS_TICK_COUNT = 0x46C;
+constexpr std::uint32_t biosTickCount = 0x46C;
 
 // 0xFFFF for an address outside the BIOS data area.
 std::uint16_t biosReadWord(std::uint32_t linear);

@@ -7,14 +7,14 @@
 
 namespace pc {
 
-constexpr std::uint32_t CONVENTIONAL_SIZE = 0x100000;
-constexpr std::uint32_t BIOS_DATA_AREA = 0x400;
+constexpr std::uint32_t conventionalSize = 0x100000;
+constexpr std::uint32_t biosDataArea = 0x400;
 // DOS memory blocks are carved from this arena (segments 1000h to 9FFFh).
-constexpr std::uint32_t DOS_ARENA_START = 0x10000;
-constexpr std::uint32_t DOS_ARENA_END = 0xA0000;
+constexpr std::uint32_t dosArenaStart = 0x10000;
+constexpr std::uint32_t dosArenaEnd = 0xA0000;
 // The video BIOS ROM; the VBE card keeps its tables and strings here.
-constexpr std::uint32_t VIDEO_ROM_START = 0xC0000;
-constexpr std::uint32_t VIDEO_ROM_END = 0xC8000;
+constexpr std::uint32_t videoRomStart = 0xC0000;
+constexpr std::uint32_t videoRomEnd = 0xC8000;
 
 // Host address of real-mode linear address `linear`; null at or above 1 MB.
 unsigned char* conventionalPointer(std::uint32_t linear);

@@ -15,27 +15,27 @@ DosCallCounts counts{};
 int hostFlags(int dosFlags) {
   int flags = 0;
   switch (dosFlags & 3) {
-    case DOS_O_WRONLY:
+    case dosOpenWriteOnly:
       flags = O_WRONLY;
       break;
-    case DOS_O_RDWR:
+    case dosOpenReadWrite:
       flags = O_RDWR;
       break;
     default:
       flags = O_RDONLY;
       break;
   }
-  if (dosFlags & DOS_O_APPEND) flags |= O_APPEND;
-  if (dosFlags & DOS_O_CREAT) flags |= O_CREAT;
-  if (dosFlags & DOS_O_TRUNC) flags |= O_TRUNC;
-  if (dosFlags & DOS_O_EXCL) flags |= O_EXCL;
+  if (dosFlags & dosOpenAppend) flags |= O_APPEND;
+  if (dosFlags & dosOpenCreate) flags |= O_CREAT;
+  if (dosFlags & dosOpenTruncate) flags |= O_TRUNC;
+  if (dosFlags & dosOpenExclusive) flags |= O_EXCL;
   return flags | O_CLOEXEC;
 }
 
 mode_t hostPermission(int dosPermission) {
   mode_t mode = 0;
-  if (dosPermission & DOS_S_IREAD) mode |= S_IRUSR;
-  if (dosPermission & DOS_S_IWRITE) mode |= S_IWUSR;
+  if (dosPermission & dosPermitRead) mode |= S_IRUSR;
+  if (dosPermission & dosPermitWrite) mode |= S_IWUSR;
   return mode;
 }
 
@@ -109,7 +109,7 @@ int dosWrite(int handle, const void* buffer, int length) {
 
 long dosSeek(int handle, long offset, int origin) {
   ++counts.seeks;
-  int whence = origin == DOS_SEEK_CUR ? SEEK_CUR : origin == DOS_SEEK_END ? SEEK_END : SEEK_SET;
+  int whence = origin == dosSeekCurrent ? SEEK_CUR : origin == dosSeekEnd ? SEEK_END : SEEK_SET;
   off_t at = ::lseek(handle, offset, whence);
   return at < 0 ? -1 : static_cast<long>(at);
 }

@@ -5,21 +5,21 @@
 
 namespace pc {
 
-constexpr int DOS_O_RDONLY = 0x000;
-constexpr int DOS_O_WRONLY = 0x001;
-constexpr int DOS_O_RDWR = 0x002;
-constexpr int DOS_O_APPEND = 0x010;
-constexpr int DOS_O_CREAT = 0x020;
-constexpr int DOS_O_TRUNC = 0x040;
-constexpr int DOS_O_BINARY = 0x200;
-constexpr int DOS_O_EXCL = 0x400;
+constexpr int dosOpenReadOnly = 0x000;
+constexpr int dosOpenWriteOnly = 0x001;
+constexpr int dosOpenReadWrite = 0x002;
+constexpr int dosOpenAppend = 0x010;
+constexpr int dosOpenCreate = 0x020;
+constexpr int dosOpenTruncate = 0x040;
+constexpr int dosOpenBinary = 0x200;
+constexpr int dosOpenExclusive = 0x400;
 
-constexpr int DOS_S_IWRITE = 0x080;
-constexpr int DOS_S_IREAD = 0x100;
+constexpr int dosPermitWrite = 0x080;
+constexpr int dosPermitRead = 0x100;
 
-constexpr int DOS_SEEK_SET = 0;
-constexpr int DOS_SEEK_CUR = 1;
-constexpr int DOS_SEEK_END = 2;
+constexpr int dosSeekSet = 0;
+constexpr int dosSeekCurrent = 1;
+constexpr int dosSeekEnd = 2;
 
 // Each returns what the DOS run-time returns: a handle or count, -1 on failure.
 int dosOpen(const char* path, int flags, int permission);

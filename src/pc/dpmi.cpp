@@ -9,7 +9,7 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint32_t PARAGRAPH = 16;
+constexpr std::uint32_t paragraph = 16;
 
 struct Descriptor {
   bool used = false;
@@ -19,8 +19,8 @@ struct Descriptor {
 };
 
 // LDT selectors: index << 3, table bit, privilege 3. Index 0 stays unused so no selector is 0.
-constexpr int DESCRIPTOR_COUNT = 256;
-Descriptor descriptors[DESCRIPTOR_COUNT];
+constexpr int descriptorCount = 256;
+Descriptor descriptors[descriptorCount];
 
 // Allocated DOS blocks: segment -> paragraphs.
 std::map<std::uint32_t, std::uint32_t> dosBlocks;
@@ -28,14 +28,14 @@ std::map<std::uint32_t, std::uint32_t> dosBlocks;
 Descriptor* descriptorOf(std::uint16_t selector) {
   if ((selector & 7) != 7) return nullptr;
   int index = selector >> 3;
-  if (index <= 0 || index >= DESCRIPTOR_COUNT || !descriptors[index].used) return nullptr;
+  if (index <= 0 || index >= descriptorCount || !descriptors[index].used) return nullptr;
   return &descriptors[index];
 }
 
 // First fit: the lowest free gap of at least `paragraphs`, or 0.
 std::uint32_t findGap(std::uint32_t paragraphs, std::uint32_t* largest) {
-  std::uint32_t start = DOS_ARENA_START / PARAGRAPH;
-  std::uint32_t end = DOS_ARENA_END / PARAGRAPH;
+  std::uint32_t start = dosArenaStart / paragraph;
+  std::uint32_t end = dosArenaEnd / paragraph;
   std::uint32_t found = 0;
   *largest = 0;
   for (auto block = dosBlocks.begin();; ++block) {
@@ -52,15 +52,15 @@ std::uint32_t findGap(std::uint32_t paragraphs, std::uint32_t* largest) {
 }  // namespace
 
 int dpmiAllocateDosMemory(int paragraphs, DosMemoryBlock* block) {
-  if (paragraphs <= 0 || paragraphs > 0xFFFF) return DOS_ERROR_INSUFFICIENT_MEMORY;
+  if (paragraphs <= 0 || paragraphs > 0xFFFF) return dosErrorInsufficientMemory;
   std::uint32_t largest = 0;
   std::uint32_t segment = findGap(static_cast<std::uint32_t>(paragraphs), &largest);
-  if (!segment) return DOS_ERROR_INSUFFICIENT_MEMORY;
+  if (!segment) return dosErrorInsufficientMemory;
   std::uint16_t selector = 0;
-  if (dpmiAllocateSelector(&selector) != 0) return DOS_ERROR_INSUFFICIENT_MEMORY;
+  if (dpmiAllocateSelector(&selector) != 0) return dosErrorInsufficientMemory;
   Descriptor* descriptor = descriptorOf(selector);
-  descriptor->base = reinterpret_cast<std::uintptr_t>(conventionalPointer(segment * PARAGRAPH));
-  descriptor->limit = static_cast<std::uint32_t>(paragraphs) * PARAGRAPH - 1;
+  descriptor->base = reinterpret_cast<std::uintptr_t>(conventionalPointer(segment * paragraph));
+  descriptor->limit = static_cast<std::uint32_t>(paragraphs) * paragraph - 1;
   descriptor->dosSegment = static_cast<std::uint16_t>(segment);
   dosBlocks[segment] = static_cast<std::uint32_t>(paragraphs);
   block->segment = static_cast<std::uint16_t>(segment);
@@ -70,7 +70,7 @@ int dpmiAllocateDosMemory(int paragraphs, DosMemoryBlock* block) {
 
 int dpmiFreeDosMemory(std::uint16_t selector) {
   Descriptor* descriptor = descriptorOf(selector);
-  if (!descriptor || !descriptor->dosSegment) return DPMI_INVALID_SELECTOR;
+  if (!descriptor || !descriptor->dosSegment) return dpmiInvalidSelector;
   dosBlocks.erase(descriptor->dosSegment);
   *descriptor = Descriptor{};
   return 0;
@@ -83,67 +83,67 @@ int dpmiLargestDosBlock() {
 }
 
 int dpmiSimulateRealModeInterrupt(int vector, RealModeRegisters* registers) {
-  if (vector != 0x10) return DPMI_INVALID_VALUE;
+  if (vector != 0x10) return dpmiInvalidValue;
   vbeBiosCall(registers);
   return 0;
 }
 
 int dpmiMapPhysicalAddress(std::uint32_t physical, std::uint32_t size, std::uintptr_t* linear) {
   unsigned char* host = vbePhysicalToHost(physical, size);
-  if (!host) return DPMI_INVALID_VALUE;
+  if (!host) return dpmiInvalidValue;
   *linear = reinterpret_cast<std::uintptr_t>(host);
   return 0;
 }
 
 int dpmiAllocateSelector(std::uint16_t* selector) {
-  for (int index = 1; index < DESCRIPTOR_COUNT; ++index) {
+  for (int index = 1; index < descriptorCount; ++index) {
     if (descriptors[index].used) continue;
     descriptors[index] = Descriptor{};
     descriptors[index].used = true;
     *selector = static_cast<std::uint16_t>(index << 3 | 7);
     return 0;
   }
-  return DPMI_DESCRIPTOR_UNAVAILABLE;
+  return dpmiDescriptorUnavailable;
 }
 
 int dpmiFreeSelector(std::uint16_t selector) {
   Descriptor* descriptor = descriptorOf(selector);
   // A DOS block's selector goes with its block (function 0101h).
-  if (!descriptor || descriptor->dosSegment) return DPMI_INVALID_SELECTOR;
+  if (!descriptor || descriptor->dosSegment) return dpmiInvalidSelector;
   *descriptor = Descriptor{};
   return 0;
 }
 
 int dpmiGetSelectorBase(std::uint16_t selector, std::uintptr_t* base) {
   Descriptor* descriptor = descriptorOf(selector);
-  if (!descriptor) return DPMI_INVALID_SELECTOR;
+  if (!descriptor) return dpmiInvalidSelector;
   *base = descriptor->base;
   return 0;
 }
 
 int dpmiSetSelectorBase(std::uint16_t selector, std::uintptr_t base) {
   Descriptor* descriptor = descriptorOf(selector);
-  if (!descriptor) return DPMI_INVALID_SELECTOR;
+  if (!descriptor) return dpmiInvalidSelector;
   descriptor->base = base;
   return 0;
 }
 
 int dpmiSetSelectorLimit(std::uint16_t selector, std::uint32_t limit) {
   Descriptor* descriptor = descriptorOf(selector);
-  if (!descriptor) return DPMI_INVALID_SELECTOR;
+  if (!descriptor) return dpmiInvalidSelector;
   descriptor->limit = limit;
   return 0;
 }
 
 int dpmiGetSelectorLimit(std::uint16_t selector, std::uint32_t* limit) {
   Descriptor* descriptor = descriptorOf(selector);
-  if (!descriptor) return DPMI_INVALID_SELECTOR;
+  if (!descriptor) return dpmiInvalidSelector;
   *limit = descriptor->limit;
   return 0;
 }
 
 int dpmiCallProtectedModeRoutine(const void* entry, RealModeRegisters* registers) {
-  return vbeProtectedModeCall(entry, registers) ? 0 : DPMI_INVALID_VALUE;
+  return vbeProtectedModeCall(entry, registers) ? 0 : dpmiInvalidValue;
 }
 
 }  // namespace pc

@@ -14,10 +14,10 @@ struct RealModeRegisters {
   std::uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
 };
 
-constexpr int DOS_ERROR_INSUFFICIENT_MEMORY = 0x0008;
-constexpr int DPMI_DESCRIPTOR_UNAVAILABLE = 0x8011;
-constexpr int DPMI_INVALID_VALUE = 0x8021;
-constexpr int DPMI_INVALID_SELECTOR = 0x8022;
+constexpr int dosErrorInsufficientMemory = 0x0008;
+constexpr int dpmiDescriptorUnavailable = 0x8011;
+constexpr int dpmiInvalidValue = 0x8021;
+constexpr int dpmiInvalidSelector = 0x8022;
 
 struct DosMemoryBlock {
   std::uint16_t segment;   // real-mode segment of the block (offset 0)
@@ -47,7 +47,7 @@ int dpmiSetSelectorLimit(std::uint16_t selector, std::uint32_t limit);
 int dpmiGetSelectorLimit(std::uint16_t selector, std::uint32_t* limit);
 
 // A near call into protected-mode code the card handed out (its VBE 2.0 interface table).
-// DPMI_INVALID_VALUE when `entry` is not an entry point of the card's code.
+// dpmiInvalidValue when `entry` is not an entry point of the card's code.
 int dpmiCallProtectedModeRoutine(const void* entry, RealModeRegisters* registers);
 
 }  // namespace pc

@@ -6,15 +6,15 @@
 namespace pc {
 
 int dpmiGetProtectedModeVector(int vector, InterruptVector* handler) {
-  if (vector != KEYBOARD_VECTOR) return DPMI_INVALID_VALUE;
+  if (vector != KEYBOARD_VECTOR) return dpmiInvalidValue;
   *handler = keyboardVector();
   return 0;
 }
 
 int dpmiSetProtectedModeVector(int vector, InterruptVector handler) {
-  if (vector != KEYBOARD_VECTOR || !handler.offset) return DPMI_INVALID_VALUE;
-  if (handler.selector != PROGRAM_CODE_SELECTOR && handler.selector != HOST_CODE_SELECTOR)
-    return DPMI_INVALID_SELECTOR;
+  if (vector != KEYBOARD_VECTOR || !handler.offset) return dpmiInvalidValue;
+  if (handler.selector != PROGRAM_CODE_SELECTOR && handler.selector != hostCodeSelector)
+    return dpmiInvalidSelector;
   keyboardSetVector(handler);
   return 0;
 }

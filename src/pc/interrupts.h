@@ -21,10 +21,10 @@ struct InterruptVector {
 constexpr int KEYBOARD_VECTOR = 9;
 // What CS holds in the program's flat model, and the DPMI host's own code selector.
 constexpr std::uint16_t PROGRAM_CODE_SELECTOR = 0x0010;
-constexpr std::uint16_t HOST_CODE_SELECTOR = 0x0008;
+constexpr std::uint16_t hostCodeSelector = 0x0008;
 
-// 0 on success; DPMI_INVALID_VALUE (dpmi.h) for a vector other than 9 or a null address,
-// DPMI_INVALID_SELECTOR for a selector that is neither of the two code selectors. Setting
+// 0 on success; dpmiInvalidValue (dpmi.h) for a vector other than 9 or a null address,
+// dpmiInvalidSelector for a selector that is neither of the two code selectors. Setting
 // waits until a handler that is running has returned, and must not be called from a handler.
 int dpmiGetProtectedModeVector(int vector, InterruptVector* handler);
 int dpmiSetProtectedModeVector(int vector, InterruptVector handler);

@@ -24,10 +24,10 @@ namespace pc {
 namespace {
 
 // While the script has presses to come, the controller's thread looks at the clock this often.
-constexpr double SCRIPT_POLL = 0.005;
-constexpr double IDLE_WAKE = 1.0;
+constexpr double scriptPoll = 0.005;
+constexpr double idleWake = 1.0;
 
-enum Source { WINDOW, TERMINAL, SCRIPT, SENT, SOURCE_COUNT };
+enum Source { fromWindow, fromTerminal, fromScript, fromSend, sourceCount };
 
 struct Sequence {
   ScanCodes bytes;
@@ -57,12 +57,12 @@ struct Controller {
   KeyboardSettings settings;
   KeyScript script;
 
-  InterruptVector vector{HOST_CODE_SELECTOR, biosKeyboardHandler};
+  InterruptVector vector{hostCodeSelector, biosKeyboardHandler};
   bool listening = false;   // the program's handler is on vector 9
   int retraceListener = 0;  // only keyboardSetVector, on the program's thread, uses it
 
-  std::deque<Sequence> queues[SOURCE_COUNT];
-  double lastRaised[SOURCE_COUNT] = {};  // host seconds
+  std::deque<Sequence> queues[sourceCount];
+  double lastRaised[sourceCount] = {};  // host seconds
   long nextOrder = 0;
   ScanCodes current;  // the sequence being raised
   std::size_t position = 0;
@@ -106,7 +106,7 @@ bool idleLocked(const Controller& state) {
 // The ready head that came first, made the current sequence.
 bool takeReadyLocked(Controller& state, double now) {
   int first = -1;
-  for (int source = 0; source < SOURCE_COUNT; ++source) {
+  for (int source = 0; source < sourceCount; ++source) {
     const std::deque<Sequence>& queue = state.queues[source];
     if (!queue.empty() && readyAtLocked(state, source) <= now &&
         (first < 0 || queue.front().order < state.queues[first].front().order))
@@ -121,10 +121,10 @@ bool takeReadyLocked(Controller& state, double now) {
 }
 
 double waitLocked(const Controller& state) {
-  double wait = state.listening && state.script.pending() ? SCRIPT_POLL : IDLE_WAKE;
+  double wait = state.listening && state.script.pending() ? scriptPoll : idleWake;
   if (state.inService) return wait;  // the end of interrupt wakes the thread
   double now = hostNow();
-  for (int source = 0; source < SOURCE_COUNT; ++source)
+  for (int source = 0; source < sourceCount; ++source)
     if (!state.queues[source].empty())
       wait = std::min(wait, std::max(readyAtLocked(state, source) - now, 0.0));
   return wait;
@@ -135,7 +135,7 @@ bool queueScriptLocked(Controller& state) {
   if (!state.listening) return false;
   std::vector<ScanCodes> codes;
   state.script.due(clockNow(), monitorFrameCount(), &codes);
-  for (ScanCodes& bytes : codes) pushLocked(state, SCRIPT, std::move(bytes));
+  for (ScanCodes& bytes : codes) pushLocked(state, fromScript, std::move(bytes));
   return !codes.empty();
 }
 
@@ -196,9 +196,9 @@ void onWindowKey(const KeyEvent& event, void*) {
   Controller& state = controller();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (event.down)
-    pushLocked(state, WINDOW, makeCodes(*key));
+    pushLocked(state, fromWindow, makeCodes(*key));
   else if (ScanCodes release = breakCodes(*key); !release.empty())
-    pushLocked(state, WINDOW, std::move(release), WINDOW_HOLD);
+    pushLocked(state, fromWindow, std::move(release), windowHold);
   startThreadLocked(state);
   state.changed.notify_all();
 }
@@ -206,12 +206,12 @@ void onWindowKey(const KeyEvent& event, void*) {
 void onTerminalKey(const Key& key, void*) {
   Controller& state = controller();
   std::lock_guard<std::mutex> lock(state.mutex);
-  std::deque<Sequence>& queue = state.queues[TERMINAL];
+  std::deque<Sequence>& queue = state.queues[fromTerminal];
   // The terminal repeats a held key: a typematic make, and the key stays down for longer.
   if (!queue.empty() && queue.back().key == &key && queue.back().release) queue.pop_back();
-  pushLocked(state, TERMINAL, makeCodes(key), 0.0, &key);
+  pushLocked(state, fromTerminal, makeCodes(key), 0.0, &key);
   if (ScanCodes release = breakCodes(key); !release.empty())
-    pushLocked(state, TERMINAL, std::move(release), TERMINAL_HOLD, &key, true);
+    pushLocked(state, fromTerminal, std::move(release), terminalHold, &key, true);
   startThreadLocked(state);
   state.changed.notify_all();
 }
@@ -253,7 +253,7 @@ void keyboardSend(const std::uint8_t* bytes, int count) {
   if (count <= 0) return;
   Controller& state = controller();
   std::lock_guard<std::mutex> lock(state.mutex);
-  pushLocked(state, SENT, ScanCodes(bytes, bytes + count));
+  pushLocked(state, fromSend, ScanCodes(bytes, bytes + count));
   startThreadLocked(state);
   state.changed.notify_all();
 }

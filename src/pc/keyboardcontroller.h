@@ -8,8 +8,8 @@
 //
 // The window and standard input are read, and the script played, only while the program's own
 // handler is on vector 9 (anything but the BIOS routine it starts with). A window key stays
-// down at least WINDOW_HOLD, so that a quick tap is still seen (closing the window holds Escape
-// down); a typed character holds its key down for TERMINAL_HOLD, longer when the terminal
+// down at least windowHold, so that a quick tap is still seen (closing the window holds Escape
+// down); a typed character holds its key down for terminalHold, longer when the terminal
 // repeats it.
 #pragma once
 
@@ -20,8 +20,8 @@
 
 namespace pc {
 
-constexpr double WINDOW_HOLD = 0.1;    // seconds of host time
-constexpr double TERMINAL_HOLD = 0.5;  // seconds of host time
+constexpr double windowHold = 0.1;    // seconds of host time
+constexpr double terminalHold = 0.5;  // seconds of host time
 
 struct KeyboardSettings {
   std::string script;    // keyscript.h

@@ -9,11 +9,11 @@ namespace pc {
 
 namespace {
 
-constexpr unsigned INTERRUPT_CONTROLLER = 0x20;
-constexpr unsigned END_OF_INTERRUPT = 0x20;
-constexpr unsigned TIMER_CHANNEL_0 = 0x40;
-constexpr unsigned TIMER_MODE = 0x43;
-constexpr unsigned KEYBOARD_DATA = 0x60;
+constexpr unsigned interruptController = 0x20;
+constexpr unsigned endOfInterrupt = 0x20;
+constexpr unsigned timerChannel0 = 0x40;
+constexpr unsigned timerMode = 0x43;
+constexpr unsigned keyboardData = 0x60;
 
 std::atomic<PortListener> listener{nullptr};
 std::atomic<void*> listenerContext{nullptr};
@@ -28,9 +28,9 @@ void notify(unsigned port, bool write) {
 unsigned inp(unsigned port) {
   notify(port, false);
   switch (port) {
-    case TIMER_CHANNEL_0:
+    case timerChannel0:
       return timerChipReadCount();
-    case KEYBOARD_DATA:
+    case keyboardData:
       return keyboardReadData();
     default:
       return 0xFF;
@@ -41,14 +41,14 @@ void outp(unsigned port, unsigned value) {
   notify(port, true);
   value &= 0xFF;
   switch (port) {
-    case INTERRUPT_CONTROLLER:
+    case interruptController:
       // Only the non-specific end of interrupt is modelled, and only IRQ 1 is ever in service.
-      if (value == END_OF_INTERRUPT) keyboardEndOfInterrupt();
+      if (value == endOfInterrupt) keyboardEndOfInterrupt();
       break;
-    case TIMER_CHANNEL_0:
+    case timerChannel0:
       timerChipWriteCount(static_cast<std::uint8_t>(value));
       break;
-    case TIMER_MODE:
+    case timerMode:
       timerChipWriteMode(static_cast<std::uint8_t>(value));
       break;
     default:

@@ -6,12 +6,12 @@ namespace pc {
 
 namespace {
 
-constexpr int USAGE_PRINT_SCREEN = 0x46;
-constexpr int USAGE_PAUSE = 0x48;
-constexpr std::uint8_t PREFIX = 0xE0;
-constexpr std::uint8_t RELEASE = 0x80;
+constexpr int usagePrintScreen = 0x46;
+constexpr int usagePause = 0x48;
+constexpr std::uint8_t prefix = 0xE0;
+constexpr std::uint8_t release = 0x80;
 
-constexpr Key KEYS[] = {
+constexpr Key keys[] = {
     {"escape", 0x29, 0x01, false, 0x1B},
     {"1", 0x1E, 0x02, false, '1'},
     {"2", 0x1F, 0x03, false, '2'},
@@ -101,7 +101,7 @@ constexpr Key KEYS[] = {
     {"kpenter", 0x58, 0x1C, true, 0},
     {"rctrl", 0xE4, 0x1D, true, 0},
     {"kpdivide", 0x54, 0x35, true, 0},
-    {"printscreen", USAGE_PRINT_SCREEN, 0x37, true, 0},
+    {"printscreen", usagePrintScreen, 0x37, true, 0},
     {"ralt", 0xE6, 0x38, true, 0},
     {"home", 0x4A, 0x47, true, 0},
     {"up", 0x52, 0x48, true, 0},
@@ -116,14 +116,14 @@ constexpr Key KEYS[] = {
     {"lgui", 0xE3, 0x5B, true, 0},
     {"rgui", 0xE7, 0x5C, true, 0},
     {"menu", 0x65, 0x5D, true, 0},
-    {"pause", USAGE_PAUSE, 0x45, false, 0},
+    {"pause", usagePause, 0x45, false, 0},
 };
 
 struct Alias {
   const char* alias;
   const char* name;
 };
-constexpr Alias ALIASES[] = {{"esc", "escape"},
+constexpr Alias aliases[] = {{"esc", "escape"},
                              {"return", "enter"},
                              {"ctrl", "lctrl"},
                              {"shift", "lshift"},
@@ -140,33 +140,33 @@ bool sameName(std::string_view given, std::string_view name) {
 
 ScanCodes makeCodes(const Key& key) {
   // Print Screen comes with a fake left Shift, which the handler of the show counts as such.
-  if (key.usage == USAGE_PRINT_SCREEN) return {PREFIX, 0x2A, PREFIX, 0x37};
-  if (key.usage == USAGE_PAUSE) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-  if (key.extended) return {PREFIX, key.code};
+  if (key.usage == usagePrintScreen) return {prefix, 0x2A, prefix, 0x37};
+  if (key.usage == usagePause) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
+  if (key.extended) return {prefix, key.code};
   return {key.code};
 }
 
 ScanCodes breakCodes(const Key& key) {
-  if (key.usage == USAGE_PRINT_SCREEN) return {PREFIX, 0xB7, PREFIX, 0xAA};
-  if (key.usage == USAGE_PAUSE) return {};
-  std::uint8_t code = key.code | RELEASE;
-  if (key.extended) return {PREFIX, code};
+  if (key.usage == usagePrintScreen) return {prefix, 0xB7, prefix, 0xAA};
+  if (key.usage == usagePause) return {};
+  std::uint8_t code = key.code | release;
+  if (key.extended) return {prefix, code};
   return {code};
 }
 
-bool keyRepeats(const Key& key) { return key.usage != USAGE_PAUSE; }
+bool keyRepeats(const Key& key) { return key.usage != usagePause; }
 
 const Key* keyByName(std::string_view name) {
-  for (const Alias& alias : ALIASES)
+  for (const Alias& alias : aliases)
     if (sameName(name, alias.alias)) name = alias.name;
-  for (const Key& key : KEYS)
+  for (const Key& key : keys)
     if (sameName(name, key.name)) return &key;
   return nullptr;
 }
 
 const Key* keyByUsage(int usage) {
   if (usage <= 0) return nullptr;
-  for (const Key& key : KEYS)
+  for (const Key& key : keys)
     if (key.usage == usage) return &key;
   return nullptr;
 }
@@ -176,13 +176,13 @@ const Key* keyByCharacter(char character) {
   if (character == 0x08) character = 0x7F;
   character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
   if (character == 0) return nullptr;
-  for (const Key& key : KEYS)
+  for (const Key& key : keys)
     if (key.character == character) return &key;
   return nullptr;
 }
 
 const Key* keyByCode(std::uint8_t code, bool extended) {
-  for (const Key& key : KEYS)
+  for (const Key& key : keys)
     if (key.code == code && key.extended == extended) return &key;
   return nullptr;
 }

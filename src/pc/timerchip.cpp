@@ -9,14 +9,14 @@ namespace pc {
 
 namespace {
 
-constexpr int ACCESS_LATCH = 0;
-constexpr int ACCESS_LOW = 1;
-constexpr int ACCESS_HIGH = 2;
-constexpr int ACCESS_LOW_HIGH = 3;
+constexpr int accessLatch = 0;
+constexpr int accessLow = 1;
+constexpr int accessHigh = 2;
+constexpr int accessLowHigh = 3;
 
 struct Channel {
   std::mutex mutex;
-  int access = ACCESS_LOW_HIGH;
+  int access = accessLowHigh;
   std::uint32_t reload = 65536;
   bool counting = true;
   double start = 0.0;               // clock seconds at which the reload was loaded
@@ -36,7 +36,7 @@ Channel& channel() {
 
 // Input clocks since the reload was loaded.
 std::uint64_t elapsedLocked(const Channel& state) {
-  double clocks = std::floor((clockNow() - state.start) * TIMER_HZ);
+  double clocks = std::floor((clockNow() - state.start) * timerHz);
   return clocks > 0 ? static_cast<std::uint64_t>(clocks) : 0;
 }
 
@@ -65,7 +65,7 @@ void timerChipWriteMode(std::uint8_t value) {
   Channel& state = channel();
   std::lock_guard<std::mutex> lock(state.mutex);
   int access = value >> 4 & 3;
-  if (access == ACCESS_LATCH) {
+  if (access == accessLatch) {
     // A second latch before the first has been read keeps the first.
     if (!state.latched) state.latch = countLocked(state);
     state.latched = true;
@@ -85,10 +85,10 @@ void timerChipWriteCount(std::uint8_t value) {
   Channel& state = channel();
   std::lock_guard<std::mutex> lock(state.mutex);
   switch (state.access) {
-    case ACCESS_LOW:
+    case accessLow:
       loadLocked(state, value);
       break;
-    case ACCESS_HIGH:
+    case accessHigh:
       loadLocked(state, std::uint32_t{value} << 8);
       break;
     default:
@@ -107,10 +107,10 @@ std::uint8_t timerChipReadCount() {
   Channel& state = channel();
   std::lock_guard<std::mutex> lock(state.mutex);
   std::uint16_t count = state.latched ? state.latch : countLocked(state);
-  bool high = state.access == ACCESS_HIGH || (state.access == ACCESS_LOW_HIGH && state.readHigh);
-  if (state.access == ACCESS_LOW_HIGH) state.readHigh = !state.readHigh;
+  bool high = state.access == accessHigh || (state.access == accessLowHigh && state.readHigh);
+  if (state.access == accessLowHigh) state.readHigh = !state.readHigh;
   // The latch holds until its last byte has been read.
-  if (state.access != ACCESS_LOW_HIGH || !state.readHigh) state.latched = false;
+  if (state.access != accessLowHigh || !state.readHigh) state.latched = false;
   return static_cast<std::uint8_t>(high ? count >> 8 : count);
 }
 

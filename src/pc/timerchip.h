@@ -1,4 +1,4 @@
-// Channel 0 of the 8253/8254 interval timer, clocked at TIMER_HZ by the clock source. In mode 2
+// Channel 0 of the 8253/8254 interval timer, clocked at timerHz by the clock source. In mode 2
 // (rate generator) it counts down from its reload value to 1, then starts again at the reload
 // value, which ends one period: the interrupt that the BIOS counts as a tick. It starts as the
 // BIOS leaves it: reload 65536 (written as 0), counting since the clock started.
@@ -13,7 +13,7 @@
 
 namespace pc {
 
-constexpr double TIMER_HZ = 1193182.0;
+constexpr double timerHz = 1193182.0;
 
 void timerChipWriteMode(std::uint8_t value);   // port 0x43
 void timerChipWriteCount(std::uint8_t value);  // port 0x40

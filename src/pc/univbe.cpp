@@ -4,14 +4,14 @@ namespace pc {
 
 namespace {
 
-int installResult = UV_VBE2_BIOS_KEPT;
+int installResult = uvVbe2BiosKept;
 bool installed = false;
 
 }  // namespace
 
 int UV_install(const char*, int, int) {
   // Only a result the caller goes on with leaves something installed to remove.
-  installed = installResult <= UV_DRIVER_MISSING;
+  installed = installResult <= uvDriverMissing;
   return installResult;
 }
 

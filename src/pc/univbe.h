@@ -5,17 +5,17 @@
 
 namespace pc {
 
-constexpr int UV_OK = 0;
-constexpr int UV_NOT_DETECTED = 1;
-constexpr int UV_VBE2_BIOS_KEPT = 2;
-constexpr int UV_LATER_TSR = 3;
-constexpr int UV_DRIVER_MISSING = 4;
+constexpr int uvOk = 0;
+constexpr int uvNotDetected = 1;
+constexpr int uvVbe2BiosKept = 2;
+constexpr int uvLaterTsr = 3;
+constexpr int uvDriverMissing = 4;
 
 // `driverDirectory` names where the driver file would be found; the two flags are unused here.
 int UV_install(const char* driverDirectory, int brute, int shared);
 void UV_exit();
 
-// What the next UV_install reports (tests of install failures); UV_VBE2_BIOS_KEPT otherwise.
+// What the next UV_install reports (tests of install failures); uvVbe2BiosKept otherwise.
 void univbeSetInstallResult(int result);
 bool univbeInstalled();
 

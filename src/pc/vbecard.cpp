@@ -14,23 +14,23 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint16_t VBE_OK = 0x004F;
-constexpr std::uint16_t VBE_FAILED = 0x014F;
-constexpr int TEXT_MODE = 3;
+constexpr std::uint16_t vbeOk = 0x004F;
+constexpr std::uint16_t vbeFailed = 0x014F;
+constexpr int textMode = 3;
 
 // Where the card keeps its data in the video BIOS ROM.
-constexpr std::uint32_t PM_TABLE = VIDEO_ROM_START + 0x100;
-constexpr std::uint32_t OEM_STRINGS = VIDEO_ROM_START + 0x400;
-constexpr std::uint32_t MODE_LIST = VIDEO_ROM_START + 0x800;
+constexpr std::uint32_t pmTable = videoRomStart + 0x100;
+constexpr std::uint32_t oemStrings = videoRomStart + 0x400;
+constexpr std::uint32_t modeList = videoRomStart + 0x800;
 
 // A routine of the protected-mode table is this tag and its VBE function number: the card's
 // "code", recognised by vbeProtectedModeCall wherever the table was copied to.
-constexpr char PM_TAG[4] = {'V', 'D', 'P', 'M'};
-constexpr int PM_ROUTINE_SIZE = 8;
+constexpr char pmTag[4] = {'V', 'D', 'P', 'M'};
+constexpr int pmRoutineSize = 8;
 
 struct Card {
   VbeCardSpec spec;
-  int mode = TEXT_MODE;
+  int mode = textMode;
   const VbeModeSpec* modeSpec = nullptr;
   bool linear = false;
   std::uint32_t displayStart = 0;
@@ -38,15 +38,15 @@ struct Card {
   int pmTableLength = 0;
 };
 
-unsigned char mmio[VBE_MMIO_SIZE];
+unsigned char mmio[vbeMmioSize];
 
 // The linear frame buffer's aperture is reserved once at the largest size, so that its host
 // address never moves (the video code caches it for the run) and every byte past the card's
 // memory faults.
 unsigned char* aperture() {
   static unsigned char* base = [] {
-    void* reserved = mmap(nullptr, VBE_MAX_MEMORY, PROT_NONE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* reserved =
+        mmap(nullptr, vbeMaxMemory, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED) {
       std::perror("vbecard: cannot reserve the frame buffer aperture");
       std::abort();
@@ -100,9 +100,9 @@ bool validMode(const VbeModeSpec& mode) {
 }
 
 bool validSpec(const VbeCardSpec& spec) {
-  if (spec.memoryBytes == 0 || spec.memoryBytes % 0x10000 || spec.memoryBytes > VBE_MAX_MEMORY)
+  if (spec.memoryBytes == 0 || spec.memoryBytes % 0x10000 || spec.memoryBytes > vbeMaxMemory)
     return false;
-  if (spec.modes.size() > VBE_MAX_MODES) return false;
+  if (spec.modes.size() > vbeMaxModes) return false;
   for (std::size_t i = 0; i < spec.modes.size(); ++i) {
     if (!validMode(spec.modes[i])) return false;
     for (std::size_t j = 0; j < i; ++j)
@@ -158,7 +158,7 @@ void fillModeInfo(const VbeModeSpec& mode, std::uint32_t memory, unsigned char* 
     info[37] = static_cast<unsigned char>(reserved);
     info[38] = static_cast<unsigned char>(used);
   }
-  if (mode.linear) put32(info + 40, VBE_LFB_PHYSICAL);
+  if (mode.linear) put32(info + 40, vbeLfbPhysical);
 }
 
 void writeString(std::uint32_t at, const char* text) {
@@ -167,12 +167,12 @@ void writeString(std::uint32_t at, const char* text) {
 
 // The ROM image: strings, the mode list and the protected-mode table.
 void buildRom(Card& card) {
-  std::memset(conventionalPointer(VIDEO_ROM_START), 0, VIDEO_ROM_END - VIDEO_ROM_START);
-  writeString(OEM_STRINGS, "vdemo VBE 2.0 card");
-  writeString(OEM_STRINGS + 0x40, "vdemo");
-  writeString(OEM_STRINGS + 0x80, "stand-in card");
-  writeString(OEM_STRINGS + 0xC0, "1.0");
-  unsigned char* list = conventionalPointer(MODE_LIST);
+  std::memset(conventionalPointer(videoRomStart), 0, videoRomEnd - videoRomStart);
+  writeString(oemStrings, "vdemo VBE 2.0 card");
+  writeString(oemStrings + 0x40, "vdemo");
+  writeString(oemStrings + 0x80, "stand-in card");
+  writeString(oemStrings + 0xC0, "1.0");
+  unsigned char* list = conventionalPointer(modeList);
   for (const VbeModeSpec& mode : card.spec.modes) {
     put16(list, static_cast<std::uint32_t>(mode.number));
     list += 2;
@@ -181,14 +181,14 @@ void buildRom(Card& card) {
 
   card.pmTableLength = 0;
   if (card.spec.pmInterface == VbePMInterface::absent) return;
-  unsigned char* table = conventionalPointer(PM_TABLE);
+  unsigned char* table = conventionalPointer(pmTable);
   int at = 8;
   const int functions[3] = {5, 7, 9};
   for (int slot = 0; slot < 3; ++slot) {
     put16(table + slot * 2, static_cast<std::uint32_t>(at));
-    std::memcpy(table + at, PM_TAG, sizeof PM_TAG);
+    std::memcpy(table + at, pmTag, sizeof pmTag);
     table[at + 4] = static_cast<unsigned char>(functions[slot]);
-    at += PM_ROUTINE_SIZE;
+    at += pmRoutineSize;
   }
   if (card.spec.pmInterface != VbePMInterface::noPortList) {
     put16(table + 6, static_cast<std::uint32_t>(at));
@@ -197,8 +197,8 @@ void buildRom(Card& card) {
       at += 2;
     }
     if (card.spec.pmInterface == VbePMInterface::portsAndMemory) {
-      put32(table + at, VBE_MMIO_PHYSICAL);
-      put16(table + at + 4, VBE_MMIO_SIZE);
+      put32(table + at, vbeMmioPhysical);
+      put16(table + at + 4, vbeMmioSize);
       at += 6;
     }
     put16(table + at, 0xFFFF);
@@ -224,8 +224,8 @@ DisplayedImage imageOf(const Card& card) {
 }
 
 void enterTextMode(Card& card) {
-  bool wasGraphics = card.mode != TEXT_MODE;
-  card.mode = TEXT_MODE;
+  bool wasGraphics = card.mode != textMode;
+  card.mode = textMode;
   card.modeSpec = nullptr;
   card.linear = false;
   card.displayStart = 0;
@@ -236,8 +236,8 @@ void install(Card& card, const VbeCardSpec& spec) {
   enterTextMode(card);
   unsigned char* memory = aperture();
   // Dropping the pages gives zeroed memory on the next touch, without writing all of it now.
-  if (mprotect(memory, VBE_MAX_MEMORY, PROT_NONE) != 0 ||
-      madvise(memory, VBE_MAX_MEMORY, MADV_DONTNEED) != 0 ||
+  if (mprotect(memory, vbeMaxMemory, PROT_NONE) != 0 ||
+      madvise(memory, vbeMaxMemory, MADV_DONTNEED) != 0 ||
       mprotect(memory, spec.memoryBytes, PROT_READ | PROT_WRITE) != 0) {
     std::perror("vbecard: cannot set up video memory");
     std::abort();
@@ -265,19 +265,19 @@ std::uint16_t controllerInfo(Card& card, RealModeRegisters* registers) {
   unsigned char* block = realModePointer(registers->es, static_cast<std::uint16_t>(registers->edi));
   if (!block ||
       conventionalPointer(registers->es * 16u + (registers->edi & 0xFFFF) + 511) == nullptr)
-    return VBE_FAILED;
+    return vbeFailed;
   bool vbe2 = std::memcmp(block, "VBE2", 4) == 0;
   std::memset(block, 0, vbe2 ? 512 : 256);
   std::memcpy(block, "VESA", 4);
   put16(block + 4, 0x0200);
-  putFar(block + 6, OEM_STRINGS);
-  putFar(block + 14, MODE_LIST);
+  putFar(block + 6, oemStrings);
+  putFar(block + 14, modeList);
   put16(block + 18, card.spec.memoryBytes / 0x10000);
   put16(block + 20, 0x0100);
-  putFar(block + 22, OEM_STRINGS + 0x40);
-  putFar(block + 26, OEM_STRINGS + 0x80);
-  putFar(block + 30, OEM_STRINGS + 0xC0);
-  return VBE_OK;
+  putFar(block + 22, oemStrings + 0x40);
+  putFar(block + 26, oemStrings + 0x80);
+  putFar(block + 30, oemStrings + 0xC0);
+  return vbeOk;
 }
 
 std::uint16_t modeInfo(Card& card, RealModeRegisters* registers) {
@@ -285,9 +285,9 @@ std::uint16_t modeInfo(Card& card, RealModeRegisters* registers) {
   unsigned char* block = realModePointer(registers->es, static_cast<std::uint16_t>(registers->edi));
   if (!mode || !block ||
       conventionalPointer(registers->es * 16u + (registers->edi & 0xFFFF) + 255) == nullptr)
-    return VBE_FAILED;
+    return vbeFailed;
   fillModeInfo(*mode, card.spec.memoryBytes, block);
-  return VBE_OK;
+  return vbeOk;
 }
 
 std::uint16_t setMode(Card& card, RealModeRegisters* registers) {
@@ -295,33 +295,33 @@ std::uint16_t setMode(Card& card, RealModeRegisters* registers) {
   int number = request & 0x3FFF;
   bool linear = request & 0x4000;
   bool keepMemory = request & 0x8000;
-  if (number == TEXT_MODE) {
+  if (number == textMode) {
     enterTextMode(card);
-    return VBE_OK;
+    return vbeOk;
   }
   const VbeModeSpec* mode = findMode(card, number);
   if (!mode || pageBytes(*mode) > card.spec.memoryBytes || (linear && !mode->linear))
-    return VBE_FAILED;
+    return vbeFailed;
   if (!keepMemory) std::memset(aperture(), 0, card.spec.memoryBytes);
   card.mode = number;
   card.modeSpec = mode;
   card.linear = linear;
   card.displayStart = 0;
   monitorGraphicsMode(imageOf(card));
-  return VBE_OK;
+  return vbeOk;
 }
 
 std::uint16_t moveDisplayStart(Card& card, std::uint32_t start) {
-  if (!card.modeSpec || start >= card.spec.memoryBytes) return VBE_FAILED;
+  if (!card.modeSpec || start >= card.spec.memoryBytes) return vbeFailed;
   card.displayStart = start;
   ++card.displayStartChanges;
   monitorDisplayStart(imageOf(card));
-  return VBE_OK;
+  return vbeOk;
 }
 
 // BL 00h and 80h set (the wait for the retrace is not modelled: nothing here waits), 01h gets.
 std::uint16_t displayStart(Card& card, RealModeRegisters* registers) {
-  if (!card.modeSpec) return VBE_FAILED;
+  if (!card.modeSpec) return vbeFailed;
   int bytes = bytesPerPixel(card.modeSpec->bitsPerPixel);
   std::uint32_t rowBytes = static_cast<std::uint32_t>(pitch(*card.modeSpec));
   switch (registers->ebx & 0xFF) {
@@ -336,18 +336,18 @@ std::uint16_t displayStart(Card& card, RealModeRegisters* registers) {
       registers->ecx = (registers->ecx & 0xFFFF0000u) |
                        (card.displayStart % rowBytes) / static_cast<std::uint32_t>(bytes);
       registers->edx = (registers->edx & 0xFFFF0000u) | card.displayStart / rowBytes;
-      return VBE_OK;
+      return vbeOk;
     default:
-      return VBE_FAILED;
+      return vbeFailed;
   }
 }
 
 std::uint16_t pmInterface(Card& card, RealModeRegisters* registers) {
-  if (card.pmTableLength == 0 || (registers->ebx & 0xFF) != 0) return VBE_FAILED;
-  registers->es = static_cast<std::uint16_t>(PM_TABLE >> 4);
-  registers->edi = (registers->edi & 0xFFFF0000u) | (PM_TABLE & 0xF);
+  if (card.pmTableLength == 0 || (registers->ebx & 0xFF) != 0) return vbeFailed;
+  registers->es = static_cast<std::uint16_t>(pmTable >> 4);
+  registers->edi = (registers->edi & 0xFFFF0000u) | (pmTable & 0xF);
   registers->ecx = (registers->ecx & 0xFFFF0000u) | static_cast<std::uint32_t>(card.pmTableLength);
-  return VBE_OK;
+  return vbeOk;
 }
 
 // The protected-mode set-display-start routine: CX:DX is the start in 4-byte units; with a memory
@@ -358,11 +358,11 @@ std::uint16_t pmDisplayStart(Card& card, RealModeRegisters* registers) {
     std::uint32_t limit = 0;
     if (dpmiGetSelectorBase(registers->es, &base) != 0 ||
         dpmiGetSelectorLimit(registers->es, &limit) != 0 ||
-        base != reinterpret_cast<std::uintptr_t>(mmio) || limit < VBE_MMIO_SIZE - 1)
-      return VBE_FAILED;
+        base != reinterpret_cast<std::uintptr_t>(mmio) || limit < vbeMmioSize - 1)
+      return vbeFailed;
   }
   int wait = registers->ebx & 0xFF;
-  if (wait != 0x00 && wait != 0x80) return VBE_FAILED;
+  if (wait != 0x00 && wait != 0x80) return vbeFailed;
   std::uint32_t start = (registers->ecx & 0xFFFF) | (registers->edx & 0xFFFF) << 16;
   return moveDisplayStart(card, start * 4);
 }
@@ -451,7 +451,7 @@ VbeCardSpec vbeCardFromEnvironment() {
   if (const char* value = std::getenv("VDEMO_VBE_MEMORY")) {
     long kilobytes = 0;
     if (parseNumber(value, 10, &kilobytes) && kilobytes > 0 && kilobytes % 64 == 0 &&
-        kilobytes <= static_cast<long>(VBE_MAX_MEMORY / 1024))
+        kilobytes <= static_cast<long>(vbeMaxMemory / 1024))
       spec.memoryBytes = static_cast<std::uint32_t>(kilobytes) * 1024;
     else
       settingError("VDEMO_VBE_MEMORY", value);
@@ -527,10 +527,10 @@ void vbeBiosCall(RealModeRegisters* registers) {
 
 bool vbeProtectedModeCall(const void* entry, RealModeRegisters* registers) {
   const auto* code = static_cast<const unsigned char*>(entry);
-  if (!code || std::memcmp(code, PM_TAG, sizeof PM_TAG) != 0) return false;
+  if (!code || std::memcmp(code, pmTag, sizeof pmTag) != 0) return false;
   Card& installed = card();
   if (installed.pmTableLength == 0) return false;
-  setAX(registers, code[4] == 7 ? pmDisplayStart(installed, registers) : VBE_FAILED);
+  setAX(registers, code[4] == 7 ? pmDisplayStart(installed, registers) : vbeFailed);
   return true;
 }
 
@@ -538,8 +538,8 @@ unsigned char* vbePhysicalToHost(std::uint32_t physical, std::uint32_t size) {
   auto inside = [&](std::uint32_t base, std::uint32_t length) {
     return physical >= base && physical - base <= length && size <= length - (physical - base);
   };
-  if (inside(VBE_LFB_PHYSICAL, VBE_MAX_MEMORY)) return aperture() + (physical - VBE_LFB_PHYSICAL);
-  if (inside(VBE_MMIO_PHYSICAL, VBE_MMIO_SIZE)) return mmio + (physical - VBE_MMIO_PHYSICAL);
+  if (inside(vbeLfbPhysical, vbeMaxMemory)) return aperture() + (physical - vbeLfbPhysical);
+  if (inside(vbeMmioPhysical, vbeMmioSize)) return mmio + (physical - vbeMmioPhysical);
   return nullptr;
 }
 

@@ -30,16 +30,16 @@ enum class VbePMInterface {
 };
 
 struct VbeCardSpec {
-  std::uint32_t memoryBytes;  // a multiple of 64 KB, at most VBE_MAX_MEMORY
+  std::uint32_t memoryBytes;  // a multiple of 64 KB, at most vbeMaxMemory
   std::vector<VbeModeSpec> modes;
   VbePMInterface pmInterface;
 };
 
-constexpr std::uint32_t VBE_MAX_MEMORY = 64u << 20;
-constexpr int VBE_MAX_MODES = 256;
-constexpr std::uint32_t VBE_LFB_PHYSICAL = 0xE0000000;
-constexpr std::uint32_t VBE_MMIO_PHYSICAL = 0xFEBF0000;
-constexpr std::uint32_t VBE_MMIO_SIZE = 0x1000;
+constexpr std::uint32_t vbeMaxMemory = 64u << 20;
+constexpr int vbeMaxModes = 256;
+constexpr std::uint32_t vbeLfbPhysical = 0xE0000000;
+constexpr std::uint32_t vbeMmioPhysical = 0xFEBF0000;
+constexpr std::uint32_t vbeMmioSize = 0x1000;
 
 // 4 MB; 320 x 240 at 15, 16, 24 and 32 bits with a linear frame buffer among the usual modes;
 // the protected-mode interface with a port list.

@@ -8,7 +8,7 @@ class binfile;
 
 // The most pixels a decoded picture may have (4096 x 4096, 64 MB at 32 bits a pixel); the decoders
 // refuse larger ones as memory they cannot have.
-constexpr long long kMaxPicturePixels = 4096LL * 4096;
+constexpr long long maxPicturePixels = 4096LL * 4096;
 
 // Bytes in the order of a 32-bit frame pixel 0x00RRGGBB: an entry read as a word is that pixel.
 class CColor {

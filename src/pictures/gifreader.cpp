@@ -51,9 +51,9 @@ const char* const gifMessages[] = {
 };
 static_assert(sizeof gifMessages / sizeof gifMessages[0] == gifLastMessage - gifFirstMessage + 1);
 
-constexpr int kMaxCodes = 4096;
-constexpr int kMaxCodeSize = 12;
-constexpr int kPictureMemoryCase = 10;  // see the JPEG reader
+constexpr int maxCodes = 4096;
+constexpr int maxCodeSize = 12;
+constexpr int pictureMemoryCase = 10;  // see the JPEG reader
 
 j_common_ptr common(j_decompress_ptr cinfo) { return reinterpret_cast<j_common_ptr>(cinfo); }
 
@@ -110,7 +110,7 @@ void decodeRow(GifReader* reader, JSAMPLE* row, JDIMENSION width) {
 // code at most this many. Anything beyond would be padding.
 long long mostCodedPixels(binfile* file) {
   long long left = static_cast<long long>(file->getSize()) - file->getPosition();
-  return (8 * (left > 0 ? left : 0) / 3 + 1) * kMaxCodes;
+  return (8 * (left > 0 ? left : 0) / 3 + 1) * maxCodes;
 }
 
 }  // namespace
@@ -197,11 +197,11 @@ int GifLzwReadByte(GifReader* reader) {
   reader->firstCode = code;
 
   // A full table stays as it is until the next clear code.
-  if (reader->maxCode < kMaxCodes) {
+  if (reader->maxCode < maxCodes) {
     reader->symbolHead[reader->maxCode] = static_cast<UINT16>(reader->oldCode);
     reader->symbolTail[reader->maxCode] = static_cast<UINT8>(reader->firstCode);
     ++reader->maxCode;
-    if (reader->maxCode >= reader->limitCode && reader->codeSize < kMaxCodeSize) {
+    if (reader->maxCode >= reader->limitCode && reader->codeSize < maxCodeSize) {
       ++reader->codeSize;
       reader->limitCode <<= 1;
     }
@@ -269,11 +269,11 @@ void GifStartInput(j_decompress_ptr cinfo, GifReader* reader) {
     ERREXIT1(cinfo, gifCodeSize, reader->inputCodeSize);
 
   reader->symbolHead = static_cast<UINT16*>(
-      (*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes * sizeof(UINT16)));
+      (*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, maxCodes * sizeof(UINT16)));
   reader->symbolTail =
-      static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes));
+      static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, maxCodes));
   reader->symbolStack =
-      static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, kMaxCodes));
+      static_cast<UINT8*>((*cinfo->mem->alloc_small)(common(cinfo), JPOOL_IMAGE, maxCodes));
 
   reader->lastByte = 2;
   reader->lastBit = 0;
@@ -289,8 +289,8 @@ void GifStartInput(j_decompress_ptr cinfo, GifReader* reader) {
 
   // Refused before any picture buffer is had.
   long long count = static_cast<long long>(width) * height;
-  if (count > kMaxPicturePixels || count > mostCodedPixels(reader->input)) {
-    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
+  if (count > maxPicturePixels || count > mostCodedPixels(reader->input)) {
+    ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, pictureMemoryCase);
   }
 
   // An image without pixels needs no buffers (and the library allocates no rows of width 0).
@@ -367,7 +367,7 @@ int ReadGif(CBitmap* picture, binfile* file) {
   JDIMENSION height = cinfo.image_height;
   long long count = static_cast<long long>(width) * height;
   unsigned char* pixels = count ? new (std::nothrow) unsigned char[count]() : nullptr;
-  if (count && !pixels) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
+  if (count && !pixels) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, pictureMemoryCase);
   delete[] picture->pixels;
   picture->pixels = pixels;
   picture->width = static_cast<int>(width);

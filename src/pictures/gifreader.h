@@ -52,7 +52,7 @@ struct GifReader {
 
 // Decodes the first image from the stream's current position: width, height, pixels and the 256
 // palette entries (entries past the file's colour table are black). Always 0; a file that is not a
-// GIF, has no image, is cut short in a header or declares more pixels than kMaxPicturePixels or its
+// GIF, has no image, is cut short in a header or declares more pixels than maxPicturePixels or its
 // data could code ends the program through the error manager.
 int ReadGif(CBitmap* picture, binfile* file);
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr int kInputBufferSize = 4096;
+constexpr int inputBufferSize = 4096;
 // Reported with "Insufficient memory" when the picture's own buffer cannot be had; the library's
 // cases are 1 to 5.
-constexpr int kPictureMemoryCase = 10;
+constexpr int pictureMemoryCase = 10;
 
 JpegSource* sourceOf(j_decompress_ptr cinfo) { return reinterpret_cast<JpegSource*>(cinfo->src); }
 
@@ -22,7 +22,7 @@ void JpegInitSource(j_decompress_ptr cinfo) { sourceOf(cinfo)->startOfFile = TRU
 // Never suspends: past the end the library is handed an end-of-image marker after one warning.
 boolean JpegFillInputBuffer(j_decompress_ptr cinfo) {
   JpegSource* source = sourceOf(cinfo);
-  int count = source->file->read(source->buffer, kInputBufferSize);
+  int count = source->file->read(source->buffer, inputBufferSize);
   if (count <= 0) {
     if (source->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
     WARNMS(cinfo, JWRN_JPEG_EOF);
@@ -55,7 +55,7 @@ void JpegTermSource(j_decompress_ptr) {}
 // files can code blocks in less, so only the cap holds them.
 bool pixelsOutOfReach(const jpeg_decompress_struct& cinfo, binfile* file) {
   long long width = cinfo.image_width, height = cinfo.image_height;
-  if (width * height > kMaxPicturePixels) return true;
+  if (width * height > maxPicturePixels) return true;
   if (cinfo.progressive_mode || cinfo.arith_code) return false;
   long long blocks = ((width + 7) / 8) * ((height + 7) / 8);
   return blocks > 8LL * file->getSize();
@@ -68,7 +68,7 @@ void JpegBinfileSource(j_decompress_ptr cinfo, binfile* file) {
     auto* source = static_cast<JpegSource*>((*cinfo->mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegSource)));
     source->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
-        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferSize * sizeof(JOCTET)));
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, inputBufferSize * sizeof(JOCTET)));
     cinfo->src = &source->pub;
   }
   JpegSource* source = sourceOf(cinfo);
@@ -92,7 +92,7 @@ int ReadJpeg(CBitmap* picture, binfile* file) {
   jpeg_read_header(&cinfo, TRUE);
   // Refused before the library allocates for the image (a progressive one takes all its
   // coefficients).
-  if (pixelsOutOfReach(cinfo, file)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
+  if (pixelsOutOfReach(cinfo, file)) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, pictureMemoryCase);
   cinfo.dct_method = JDCT_IFAST;
   jpeg_start_decompress(&cinfo);
 
@@ -103,7 +103,7 @@ int ReadJpeg(CBitmap* picture, binfile* file) {
   }
   long long count = static_cast<long long>(cinfo.output_width) * cinfo.output_height;
   auto* buffer = new (std::nothrow) unsigned char[4 * count]();
-  if (!buffer) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, kPictureMemoryCase);
+  if (!buffer) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, pictureMemoryCase);
   delete[] picture->pixels;
   picture->pixels = buffer;
   picture->width = static_cast<int>(cinfo.output_width);

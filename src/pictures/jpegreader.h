@@ -20,6 +20,6 @@ struct JpegSource {
 void JpegBinfileSource(j_decompress_ptr cinfo, binfile* file);
 
 // Decodes the whole stream from position 0 into 0x00RRGGBB pixels. 0 ok; 1 when the file decodes to
-// neither grey nor RGB (the picture stays empty). Corrupt data, and a size past kMaxPicturePixels
+// neither grey nor RGB (the picture stays empty). Corrupt data, and a size past maxPicturePixels
 // or past what the stream could code, end the program through the library's standard error exit.
 int ReadJpeg(CBitmap* picture, binfile* file);

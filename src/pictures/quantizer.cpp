@@ -22,8 +22,8 @@ struct SHeapEntry {
   std::uint16_t index;
 };
 
-constexpr int kLeafLevel = 5;
-constexpr int kLeafCount = 1 << (3 * kLeafLevel);
+constexpr int leafLevel = 5;
+constexpr int leafCount = 1 << (3 * leafLevel);
 
 template <typename T>
 std::unique_ptr<T[]> allocate(std::size_t count) {
@@ -34,7 +34,7 @@ std::uint16_t keyTable[3][256];
 int squareTable[511];
 bool tablesBuilt = false;
 
-std::unique_ptr<SOctNode[]> levels[kLeafLevel + 1];
+std::unique_ptr<SOctNode[]> levels[leafLevel + 1];
 std::unique_ptr<SHeapEntry[]> heap;  // used from position 1
 int heapSize = 0;
 std::unique_ptr<std::uint16_t[]> pixelKeys;
@@ -49,8 +49,8 @@ void initQuantTables() {
   for (int value = 0; value < 256; ++value) {
     for (int channel = 0; channel < 3; ++channel) {
       int key = 0;
-      for (int level = 1; level <= kLeafLevel; ++level) {
-        key |= (value >> (8 - level) & 1) << (3 * (kLeafLevel - level) + 2 - channel);
+      for (int level = 1; level <= leafLevel; ++level) {
+        key |= (value >> (8 - level) & 1) << (3 * (leafLevel - level) + 2 - channel);
       }
       keyTable[channel][value] = static_cast<std::uint16_t>(key);
     }
@@ -62,8 +62,8 @@ void initQuantTables() {
 // The centre of a leaf's cell on one channel: its five key bits as bits 7..3, plus 4.
 int cellCentre(int key, int channel) {
   int value = 0;
-  for (int level = 1; level <= kLeafLevel; ++level) {
-    value |= (key >> (3 * (kLeafLevel - level) + 2 - channel) & 1) << (8 - level);
+  for (int level = 1; level <= leafLevel; ++level) {
+    value |= (key >> (3 * (leafLevel - level) + 2 - channel) & 1) << (8 - level);
   }
   return value + 4;
 }
@@ -81,7 +81,7 @@ void freeOctree() {
 }
 
 bool allocOctree() {
-  for (int level = 0; level <= kLeafLevel; ++level) {
+  for (int level = 0; level <= leafLevel; ++level) {
     levels[level] = allocate<SOctNode>(std::size_t{1} << (3 * level));
     if (!levels[level]) return false;
   }
@@ -104,7 +104,7 @@ void heapSiftDown(int position) {
 }
 
 bool buildHistogram(const unsigned char* triplets, std::size_t pixels) {
-  heap = allocate<SHeapEntry>(kLeafCount + 1);
+  heap = allocate<SHeapEntry>(leafCount + 1);
   pixelKeys = allocate<std::uint16_t>(pixels ? pixels : 1);
   if (!heap || !pixelKeys) return false;
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -112,22 +112,22 @@ bool buildHistogram(const unsigned char* triplets, std::size_t pixels) {
     std::uint16_t key = static_cast<std::uint16_t>(keyTable[0][pixel[0]] + keyTable[1][pixel[1]] +
                                                    keyTable[2][pixel[2]]);
     pixelKeys[i] = key;
-    ++node(kLeafLevel, key).count;
+    ++node(leafLevel, key).count;
   }
-  for (int key = 0; key < kLeafCount; ++key) {
-    SOctNode& leaf = node(kLeafLevel, key);
+  for (int key = 0; key < leafCount; ++key) {
+    SOctNode& leaf = node(leafLevel, key);
     std::uint32_t pixelsHere = leaf.count;
     if (pixelsHere == 0) continue;
-    heap[++heapSize] = {kLeafLevel, static_cast<std::uint16_t>(key)};
+    heap[++heapSize] = {leafLevel, static_cast<std::uint16_t>(key)};
     leaf.weight = pixelsHere;
     for (int channel = 0; channel < 3; ++channel) {
       leaf.sum[channel] = std::uint64_t{pixelsHere} * cellCentre(key, channel);
     }
-    for (int level = kLeafLevel - 1; level >= 0; --level) {
-      SOctNode& ancestor = node(level, key >> 3 * (kLeafLevel - level));
+    for (int level = leafLevel - 1; level >= 0; --level) {
+      SOctNode& ancestor = node(level, key >> 3 * (leafLevel - level));
       ancestor.weight += pixelsHere;
       ancestor.childMask |=
-          static_cast<unsigned char>(1 << (key >> 3 * (kLeafLevel - level - 1) & 7));
+          static_cast<unsigned char>(1 << (key >> 3 * (leafLevel - level - 1) & 7));
     }
   }
   for (int position = heapSize; position >= 1; --position) heapSiftDown(position);
@@ -192,14 +192,14 @@ void searchSubtree(int level, int index, const int query[3], unsigned& best, int
 
 // Each cell that had pixels goes to the nearest colour below the deepest node still on its path.
 bool mapPixelsDirect(unsigned char* indices, std::size_t pixels) {
-  auto keyIndex = allocate<unsigned char>(kLeafCount);
+  auto keyIndex = allocate<unsigned char>(leafCount);
   if (!keyIndex) return false;
-  for (int key = 0; key < kLeafCount; ++key) {
-    if (node(kLeafLevel, key).count == 0) continue;
+  for (int key = 0; key < leafCount; ++key) {
+    if (node(leafLevel, key).count == 0) continue;
     int level = 0;
     int index = 0;
-    while (level < kLeafLevel) {
-      int child = key >> 3 * (kLeafLevel - level - 1) & 7;
+    while (level < leafLevel) {
+      int child = key >> 3 * (leafLevel - level - 1) & 7;
       if (!(node(level, index).childMask & (1 << child))) break;
       index = 8 * index + child;
       ++level;
@@ -217,10 +217,10 @@ bool mapPixelsDirect(unsigned char* indices, std::size_t pixels) {
 // Half of each pixel's error (rounded toward minus infinity) goes to the next pixel of its line.
 bool mapPixelsDithered(const unsigned char* triplets, unsigned char* indices, int lines,
                        int pixelsPerLine) {
-  auto cache = allocate<std::int16_t>(kLeafCount);
+  auto cache = allocate<std::int16_t>(leafCount);
   auto clamp = allocate<unsigned char>(768);  // -256 .. 511
   if (!cache || !clamp) return false;
-  for (int i = 0; i < kLeafCount; ++i) cache[i] = -1;
+  for (int i = 0; i < leafCount; ++i) cache[i] = -1;
   for (int i = 0; i < 768; ++i)
     clamp[i] = static_cast<unsigned char>(i < 256 ? 0 : i > 511 ? 255 : i - 256);
   std::size_t pixel = 0;

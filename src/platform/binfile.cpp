@@ -116,12 +116,13 @@ int sbinfile::open(const char* path, int mode) {
   static constexpr struct {
     int dosFlags, permission, streamFlags;
   } modes[4] = {
-      {pc::DOS_O_BINARY | pc::DOS_O_RDONLY, 0, readable | seekable},
-      {pc::DOS_O_BINARY | pc::DOS_O_RDWR, 0, readable | writable | seekable | resizable},
-      {pc::DOS_O_BINARY | pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_TRUNC,
-       pc::DOS_S_IREAD | pc::DOS_S_IWRITE, readable | writable | seekable | resizable},
-      {pc::DOS_O_BINARY | pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_TRUNC | pc::DOS_O_EXCL,
-       pc::DOS_S_IREAD | pc::DOS_S_IWRITE, readable | writable | seekable | resizable},
+      {pc::dosOpenBinary | pc::dosOpenReadOnly, 0, readable | seekable},
+      {pc::dosOpenBinary | pc::dosOpenReadWrite, 0, readable | writable | seekable | resizable},
+      {pc::dosOpenBinary | pc::dosOpenReadWrite | pc::dosOpenCreate | pc::dosOpenTruncate,
+       pc::dosPermitRead | pc::dosPermitWrite, readable | writable | seekable | resizable},
+      {pc::dosOpenBinary | pc::dosOpenReadWrite | pc::dosOpenCreate | pc::dosOpenTruncate |
+           pc::dosOpenExclusive,
+       pc::dosPermitRead | pc::dosPermitWrite, readable | writable | seekable | resizable},
   };
   close();
   if (mode < 0 || mode > 3) return 0;
@@ -168,7 +169,7 @@ int sbinfile::seek(int target) {
   target = clampTo(target, size);
   if (target == position) return position;
   position = target;
-  pc::dosSeek(handle, target, pc::DOS_SEEK_SET);
+  pc::dosSeek(handle, target, pc::dosSeekSet);
   return position;
 }
 
@@ -176,10 +177,10 @@ int sbinfile::setSize(int newSize) {
   if (!(flags & resizable)) return size;
   pc::dosChangeSize(handle, newSize);
   long length = pc::dosFileLength(handle);
-  long at = pc::dosSeek(handle, 0, pc::DOS_SEEK_CUR);
+  long at = pc::dosSeek(handle, 0, pc::dosSeekCurrent);
   if (length >= 0 && length <= INT32_MAX) size = static_cast<int>(length);
   // A file cut below the position leaves the handle past its end: bring both back to the end.
-  if (at > size) at = pc::dosSeek(handle, size, pc::DOS_SEEK_SET);
+  if (at > size) at = pc::dosSeek(handle, size, pc::dosSeekSet);
   if (at >= 0) position = static_cast<int>(at);
   return size;
 }

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr int VBE_OK = 0x004F;
-constexpr int DOS_BLOCK_BYTES = 1024;
+constexpr int vbeOk = 0x004F;
+constexpr int dosBlockBytes = 1024;
 // The frame buffer is mapped at least this large, and whole when the card has more memory, so
 // that every page counted from the card's memory lies inside the mapping.
-constexpr std::uint32_t MINIMUM_MAPPING = 2048 * 1024;
+constexpr std::uint32_t minimumMapping = 2048 * 1024;
 
 unsigned char* dosBlock = nullptr;
 std::uint16_t dosSegment = 0;
@@ -38,7 +38,7 @@ unsigned char modeInfoForLinear[256];
 void needDosBlock() {
   if (dosBlock) return;
   pc::DosMemoryBlock block;
-  if (pc::dpmiAllocateDosMemory(DOS_BLOCK_BYTES / 16, &block) != 0)
+  if (pc::dpmiAllocateDosMemory(dosBlockBytes / 16, &block) != 0)
     FatalError("Can't allocate RM", 0);
   dosSegment = block.segment;
   dosOffset = 0;
@@ -91,12 +91,12 @@ bool VBE_getInfo(void* buffer) {
   registers.edi = dosOffset;
   if (!int10(0x4F00, &registers)) return false;
   std::memcpy(info, dosBlock, 512);
-  if (ax(registers) != VBE_OK) return false;
+  if (ax(registers) != vbeOk) return false;
   if (std::memcmp(info, "VESA", 4) != 0) {
     std::memset(info, 0, 512);
     return false;
   }
-  videoMemoryBytes = vbeWord(info, VBE_TOTAL_MEMORY) * 65536u;
+  videoMemoryBytes = vbeWord(info, vbeTotalMemory) * 65536u;
   return true;
 }
 
@@ -109,19 +109,19 @@ bool VBE_getModeInfo(int mode, void* buffer) {
   registers.edi = dosOffset;
   if (!int10(0x4F01, &registers)) return false;
   std::memcpy(buffer, dosBlock, 256);
-  return ax(registers) == VBE_OK &&
-         (vbeWord(static_cast<unsigned char*>(buffer), VBE_MODE_ATTRIBUTES) & VBE_MODE_SUPPORTED);
+  return ax(registers) == vbeOk &&
+         (vbeWord(static_cast<unsigned char*>(buffer), vbeModeAttributes) & vbeModeSupported);
 }
 
 bool VBE_setMode(int mode) {
   pc::RealModeRegisters registers{};
   registers.ebx = static_cast<std::uint32_t>(mode);
-  return int10(0x4F02, &registers) && ax(registers) == VBE_OK;
+  return int10(0x4F02, &registers) && ax(registers) == vbeOk;
 }
 
 bool VBE_setModeLinear(int mode) {
   if (!VBE_getModeInfo(mode, modeInfoForLinear)) return false;
-  if (!(vbeWord(modeInfoForLinear, VBE_MODE_ATTRIBUTES) & VBE_MODE_LINEAR)) return false;
+  if (!(vbeWord(modeInfoForLinear, vbeModeAttributes) & vbeModeLinear)) return false;
   return VBE_setMode(mode | 0x4000);
 }
 
@@ -130,14 +130,14 @@ int VBE_setDisplayStart(int firstPixel, int firstScanLine, int wait) {
   registers.ebx = wait == 1 ? 0x80 : 0x00;
   registers.ecx = static_cast<std::uint32_t>(firstPixel) & 0xFFFF;
   registers.edx = static_cast<std::uint32_t>(firstScanLine) & 0xFFFF;
-  return int10(0x4F07, &registers) && ax(registers) == VBE_OK ? 0 : 1;
+  return int10(0x4F07, &registers) && ax(registers) == vbeOk ? 0 : 1;
 }
 
 bool VBE_initPM() {
   if (pmTable) return true;
   pc::RealModeRegisters registers{};
   registers.ebx = 0;
-  if (!int10(0x4F0A, &registers) || ax(registers) != VBE_OK) return false;
+  if (!int10(0x4F0A, &registers) || ax(registers) != vbeOk) return false;
   unsigned length = registers.ecx & 0xFFFF;
   std::uint32_t source = registers.es * 16u + (registers.edi & 0xFFFF);
   // The four 16-bit offsets must be there, and the table inside the first megabyte.
@@ -178,7 +178,7 @@ bool VBE_setDisplayStartPM(int start, int wait) {
 void* VBE_linearPointer(const void* modeInfo) {
   const auto* info = static_cast<const unsigned char*>(modeInfo);
   void** cached = nullptr;
-  switch (info[VBE_BITS_PER_PIXEL]) {
+  switch (info[vbeBitsPerPixel]) {
     case 8:
       cached = &linPtr8;
       break;
@@ -199,8 +199,8 @@ void* VBE_linearPointer(const void* modeInfo) {
   }
   if (!*cached) {
     std::uintptr_t linear = 0;
-    std::uint32_t size = std::max(MINIMUM_MAPPING, videoMemoryBytes);
-    if (pc::dpmiMapPhysicalAddress(vbeDword(info, VBE_PHYS_BASE_PTR), size, &linear) == 0)
+    std::uint32_t size = std::max(minimumMapping, videoMemoryBytes);
+    if (pc::dpmiMapPhysicalAddress(vbeDword(info, vbePhysBasePointer), size, &linear) == 0)
       *cached = reinterpret_cast<void*>(linear);
   }
   return *cached;

@@ -3,20 +3,20 @@
 #pragma once
 
 // Fields of the mode information block (VBE 2.0 layout) and of the controller information block.
-constexpr int VBE_MODE_ATTRIBUTES = 0;
-constexpr int VBE_X_RESOLUTION = 18;
-constexpr int VBE_Y_RESOLUTION = 20;
-constexpr int VBE_BITS_PER_PIXEL = 25;
-constexpr int VBE_RED_MASK_SIZE = 31;
-constexpr int VBE_GREEN_MASK_SIZE = 33;
-constexpr int VBE_BLUE_MASK_SIZE = 35;
-constexpr int VBE_PHYS_BASE_PTR = 40;
-constexpr int VBE_TOTAL_MEMORY = 18;
+constexpr int vbeModeAttributes = 0;
+constexpr int vbeXResolution = 18;
+constexpr int vbeYResolution = 20;
+constexpr int vbeBitsPerPixel = 25;
+constexpr int vbeRedMaskSize = 31;
+constexpr int vbeGreenMaskSize = 33;
+constexpr int vbeBlueMaskSize = 35;
+constexpr int vbePhysBasePointer = 40;
+constexpr int vbeTotalMemory = 18;
 
-constexpr unsigned VBE_MODE_SUPPORTED = 0x01;
-constexpr unsigned VBE_MODE_COLOUR = 0x08;
-constexpr unsigned VBE_MODE_GRAPHICS = 0x10;
-constexpr unsigned VBE_MODE_LINEAR = 0x80;
+constexpr unsigned vbeModeSupported = 0x01;
+constexpr unsigned vbeModeColour = 0x08;
+constexpr unsigned vbeModeGraphics = 0x10;
+constexpr unsigned vbeModeLinear = 0x80;
 
 // Little-endian fields of the information blocks.
 inline unsigned vbeWord(const unsigned char* block, int offset) {

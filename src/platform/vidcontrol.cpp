@@ -27,8 +27,7 @@ void CList::append(CItem* item) {
 
 namespace {
 
-constexpr unsigned LISTED_MODE =
-    VBE_MODE_SUPPORTED | VBE_MODE_COLOUR | VBE_MODE_GRAPHICS | VBE_MODE_LINEAR;
+constexpr unsigned listedMode = vbeModeSupported | vbeModeColour | vbeModeGraphics | vbeModeLinear;
 
 // Bytes of one pixel of a requested depth; 0 for a depth the video control cannot lay out.
 int bytesPerPixel(int bitsPerPixel) {
@@ -48,8 +47,8 @@ int bytesPerPixel(int bitsPerPixel) {
 bool depthMatches(const unsigned char* info, int bitsPerPixel) {
   // 16 bits means 5:6:5: a 5:5:5 mode may report 16 bits per pixel too.
   if (bitsPerPixel == 16)
-    return info[VBE_RED_MASK_SIZE] + info[VBE_GREEN_MASK_SIZE] + info[VBE_BLUE_MASK_SIZE] == 16;
-  return info[VBE_BITS_PER_PIXEL] == bitsPerPixel;
+    return info[vbeRedMaskSize] + info[vbeGreenMaskSize] + info[vbeBlueMaskSize] == 16;
+  return info[vbeBitsPerPixel] == bitsPerPixel;
 }
 
 }  // namespace
@@ -63,13 +62,13 @@ CVidControlVBE::~CVidControlVBE() { close(); }
 
 int CVidControlVBE::init() {
   int installed = pc::UV_install(".\\", 0, 1);
-  if (installed > pc::UV_DRIVER_MISSING) return installed;
+  if (installed > pc::uvDriverMissing) return installed;
   if (!VBE_getInfo(controllerInfo)) return -1;
   // The controller's own mode list is not consulted: every number is asked.
   for (int number = 0x100; number <= 0x1FF; ++number) {
     unsigned char info[256] = {};
     if (!VBE_getModeInfo(number, info) ||
-        (vbeWord(info, VBE_MODE_ATTRIBUTES) & LISTED_MODE) != LISTED_MODE)
+        (vbeWord(info, vbeModeAttributes) & listedMode) != listedMode)
       continue;
     CMode* mode = new CMode;
     std::memcpy(mode->info, info, sizeof info);
@@ -85,7 +84,7 @@ int CVidControlVBE::setMode(int width, int height, int bitsPerPixel) {
   long long pageSize = static_cast<long long>(width) * height * bytes;
   // The protected-mode display start counts in 4-byte units from 64 KB aligned pages.
   if (hasPMInterface) pageSize = (pageSize + 65535) / 65536 * 65536;
-  long long memory = static_cast<long long>(vbeWord(controllerInfo, VBE_TOTAL_MEMORY)) * 65536;
+  long long memory = static_cast<long long>(vbeWord(controllerInfo, vbeTotalMemory)) * 65536;
   long long fitting = memory / pageSize;
   pageCount = static_cast<int>(fitting < 16 ? fitting : 16);
   if (pageCount == 0) return 1;
@@ -95,8 +94,8 @@ int CVidControlVBE::setMode(int width, int height, int bitsPerPixel) {
   for (modeCursor.current = modes.head(); modeCursor.current;
        modeCursor.current = modes.after(modeCursor.current)) {
     const unsigned char* info = modeCursor.current->info;
-    if (static_cast<int>(vbeWord(info, VBE_X_RESOLUTION)) == width &&
-        static_cast<int>(vbeWord(info, VBE_Y_RESOLUTION)) == height &&
+    if (static_cast<int>(vbeWord(info, vbeXResolution)) == width &&
+        static_cast<int>(vbeWord(info, vbeYResolution)) == height &&
         depthMatches(info, bitsPerPixel))
       chosen = modeCursor.current;
   }
@@ -117,8 +116,8 @@ int CVidControlVBE::setMode(int width, int height, int bitsPerPixel) {
 int CVidControlVBE::showPage(int page) {
   if (page < 0 || page >= pageCount || !currentMode) return 1;
   if (hasPMInterface) return VBE_setDisplayStartPM(pageStarts[page], 0);
-  return VBE_setDisplayStart(
-      0, page * static_cast<int>(vbeWord(currentMode->info, VBE_Y_RESOLUTION)), 0);
+  return VBE_setDisplayStart(0, page * static_cast<int>(vbeWord(currentMode->info, vbeYResolution)),
+                             0);
 }
 
 int CVidControlVBE::close() {

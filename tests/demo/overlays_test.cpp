@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint32_t kGround = 0x202020;
+constexpr std::uint32_t groundColour = 0x202020;
 
 // Replaces a slot of the overlay arrays by a width x height picture of one colour, with an
 // optional key-coloured pixel at its top left corner.
@@ -20,11 +20,11 @@ void place(CBitmap& slot, int width, int height, std::uint32_t colour,
   new (&slot) CBitmap(width, height, 32, pixels.data(), nullptr);
 }
 
-std::vector<std::uint32_t> ground() { return std::vector<std::uint32_t>(76800, kGround); }
+std::vector<std::uint32_t> ground() { return std::vector<std::uint32_t>(76800, groundColour); }
 
 int changed(const std::vector<std::uint32_t>& frame) {
   int count = 0;
-  for (std::uint32_t pixel : frame) count += pixel != kGround;
+  for (std::uint32_t pixel : frame) count += pixel != groundColour;
   return count;
 }
 
@@ -42,13 +42,13 @@ TEST(TunnelOverlay, SyncPicksGroupAndLineCountOfTheColumn) {
   DrawTunnelOverlay(0x23, frame.data());
   // Lines 0 to 3 of group 1, each directly below the previous one; line 0's blue corner is left
   // out.
-  EXPECT_EQ(at(frame, 190, 5), kGround);
+  EXPECT_EQ(at(frame, 190, 5), groundColour);
   EXPECT_EQ(at(frame, 191, 5), 0x100000u);
   EXPECT_EQ(at(frame, 190, 15), 0x200000u);
   EXPECT_EQ(at(frame, 190, 26), 0x300000u);
   EXPECT_EQ(at(frame, 209, 50), 0x400000u);
-  EXPECT_EQ(at(frame, 190, 51), kGround);
-  EXPECT_EQ(at(frame, 189, 10), kGround);
+  EXPECT_EQ(at(frame, 190, 51), groundColour);
+  EXPECT_EQ(at(frame, 189, 10), groundColour);
   EXPECT_EQ(changed(frame), 20 * (10 + 11 + 12 + 13) - 1);
 
   for (int sync = 0x00; sync <= 0x0F; ++sync) {
@@ -69,10 +69,10 @@ TEST(CreditsOverlay, LowNibblePicksThePictureAtTheBottomLeft) {
     place(creditPictures[i], 320, 60, 0x000100 * (i + 1), i == 4 ? 0x0000FC : 0);
   std::vector<std::uint32_t> frame = ground();
   DrawCreditsOverlay(0x15, frame.data());
-  EXPECT_EQ(at(frame, 0, 180), kGround);  // the key colour
+  EXPECT_EQ(at(frame, 0, 180), groundColour);  // the key colour
   EXPECT_EQ(at(frame, 1, 180), 0x000500u);
   EXPECT_EQ(at(frame, 319, 239), 0x000500u);
-  EXPECT_EQ(at(frame, 0, 179), kGround);
+  EXPECT_EQ(at(frame, 0, 179), groundColour);
   EXPECT_EQ(changed(frame), 320 * 60 - 1);
 
   for (int sync : {0x16, 0x00, 0x10, 0x17}) {
@@ -94,9 +94,9 @@ TEST(FlowerOverlay, SyncPicksTheGreetingAtTheLowerRightCorner) {
     DrawFlowerOverlay(c.sync, frame.data());
     EXPECT_EQ(at(frame, 218, 217), c.colour) << c.sync;
     EXPECT_EQ(at(frame, 316, 236), c.colour) << c.sync;
-    EXPECT_EQ(at(frame, 317, 236), kGround) << c.sync;
-    EXPECT_EQ(at(frame, 216, 217), kGround) << c.sync;
-    EXPECT_EQ(at(frame, 217, 216), kGround) << c.sync;
+    EXPECT_EQ(at(frame, 317, 236), groundColour) << c.sync;
+    EXPECT_EQ(at(frame, 216, 217), groundColour) << c.sync;
+    EXPECT_EQ(at(frame, 217, 216), groundColour) << c.sync;
     EXPECT_EQ(changed(frame), c.sync == 0 ? 100 * 20 - 1 : 100 * 20) << c.sync;
   }
   std::vector<std::uint32_t> none = ground();

@@ -58,7 +58,7 @@ TEST(MeshBuilder, ClosedGridsShareTheirSeamAndWrapItsCells) {
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
       int column = static_cast<int>(f / 2 % 6);
       int row = static_cast<int>(f / 12);
-      uint16_t wrap = (column == 5 ? kWrapU : 0) | (along && row == 3 ? kWrapV : 0);
+      uint16_t wrap = (column == 5 ? wrapU : 0) | (along && row == 3 ? wrapV : 0);
       EXPECT_EQ(mesh.faces[f].wrap, wrap) << "face " << f;
     }
   }

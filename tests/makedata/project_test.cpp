@@ -41,7 +41,7 @@ SProject smallProject() {
   second.corners = {0, 2, 3};
   second.material = 1;
   second.smoothing = 6;
-  second.wrap = kWrapU | kWrapV;
+  second.wrap = wrapU | wrapV;
   mesh.faces = {first, second};
   project.meshes.push_back(mesh);
 
@@ -66,7 +66,7 @@ SProject smallProject() {
 
   SNode ambient;
   ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
+  ambient.name = ambientName;
   ambient.color = constantTrack(SVec3{0.2, 0.2, 0.3});
   project.nodes.push_back(ambient);
   SNode dummy = dummyNode("Holder", {1, 0, 0});
@@ -111,17 +111,17 @@ TEST(ProjectWriter, NestsEveryChunkInOneMainChunk) {
   std::vector<projectfile::SChunk> top;
   ASSERT_TRUE(projectfile::walk(bytes, 0, bytes.size(), top));
   ASSERT_EQ(top.size(), 1u);
-  EXPECT_EQ(top[0].id, kChunkMain);
+  EXPECT_EQ(top[0].id, chunkMain);
   EXPECT_EQ(top[0].end, bytes.size());
   std::vector<uint16_t> sections;
   for (const projectfile::SChunk& chunk : top[0].children) sections.push_back(chunk.id);
-  EXPECT_EQ(sections, (std::vector<uint16_t>{kChunkVersion, kChunkEditor, kChunkKeyframer}));
+  EXPECT_EQ(sections, (std::vector<uint16_t>{chunkVersion, chunkEditor, chunkKeyframer}));
 }
 
 TEST(ProjectWriter, StoresPositionsZUpWithTheOriginAndMapsVUpward) {
   CBytes bytes = encodeProject(smallProject());
   projectfile::SChunk vertices =
-      findChunk(bytes, {kChunkMain, kChunkEditor, kChunkObject, kChunkTriMesh, kChunkVertices});
+      findChunk(bytes, {chunkMain, chunkEditor, chunkObject, chunkTriMesh, chunkVertices});
   projectfile::CReader in(bytes, vertices.payload, vertices.end);
   EXPECT_EQ(in.u16(), 4);
   for (int skip = 0; skip < 3; ++skip) in.f32();
@@ -131,7 +131,7 @@ TEST(ProjectWriter, StoresPositionsZUpWithTheOriginAndMapsVUpward) {
   EXPECT_EQ(in.f32(), 22.0f);
 
   projectfile::SChunk matrix =
-      findChunk(bytes, {kChunkMain, kChunkEditor, kChunkObject, kChunkTriMesh, kChunkMeshMatrix});
+      findChunk(bytes, {chunkMain, chunkEditor, chunkObject, chunkTriMesh, chunkMeshMatrix});
   projectfile::CReader axes(bytes, matrix.payload, matrix.end);
   std::vector<float> values;
   for (int i = 0; i < 12; ++i) values.push_back(axes.f32());
@@ -147,8 +147,8 @@ TEST(ProjectWriter, StoresPositionsZUpWithTheOriginAndMapsVUpward) {
   EXPECT_EQ(mesh.u[1], 0.25f);
   EXPECT_EQ(mesh.v[1], 0.75f);  // stored as -0.75
   ASSERT_EQ(mesh.faces.size(), 2u);
-  EXPECT_EQ(mesh.faces[0].flags, kVisibleEdges);
-  EXPECT_EQ(mesh.faces[1].flags, kVisibleEdges | kWrapU | kWrapV);
+  EXPECT_EQ(mesh.faces[0].flags, visibleEdges);
+  EXPECT_EQ(mesh.faces[1].flags, visibleEdges | wrapU | wrapV);
   EXPECT_EQ(mesh.facesByMaterial.at("Red"), std::vector<uint16_t>{0});
   EXPECT_EQ(mesh.facesByMaterial.at("Glass"), std::vector<uint16_t>{1});
   EXPECT_EQ(mesh.smoothing, (std::vector<uint32_t>{1, 6}));
@@ -203,22 +203,22 @@ TEST(ProjectWriter, NumbersNodesAndNamesThemAfterTheirNumber) {
     EXPECT_EQ(node.kind, kinds[i]);
     EXPECT_EQ(node.id, static_cast<int>(i));
     ASSERT_GE(node.order.size(), 2u);
-    EXPECT_EQ(node.order[0], kChunkNodeId);
-    EXPECT_EQ(node.order[1], kChunkNodeName);
+    EXPECT_EQ(node.order[0], chunkNodeId);
+    EXPECT_EQ(node.order[1], chunkNodeName);
   }
-  EXPECT_EQ(file.nodes[1].name, kDummyName);
+  EXPECT_EQ(file.nodes[1].name, dummyName);
   EXPECT_EQ(file.nodes[1].instance, "Holder");
   EXPECT_TRUE(file.nodes[1].hasPivot);
   EXPECT_NEAR(file.nodes[1].pivot.y, 1, 1e-6);
   EXPECT_EQ(file.nodes[2].parent, 1);
   EXPECT_EQ(file.nodes[0].parent, -1);
-  EXPECT_TRUE(file.nodes[6].tracks.count(kChunkRollTrack));
+  EXPECT_TRUE(file.nodes[6].tracks.count(chunkRollTrack));
 }
 
 TEST(ProjectWriter, KeysCarryTheSetSplineParametersInOrder) {
   CBytes bytes = encodeProject(smallProject());
   projectfile::SProjectFile file = projectfile::decode(bytes);
-  const projectfile::STrack& position = file.nodes[2].tracks.at(kChunkPositionTrack);
+  const projectfile::STrack& position = file.nodes[2].tracks.at(chunkPositionTrack);
   EXPECT_EQ(position.flags, 3);
   ASSERT_EQ(position.keys.size(), 2u);
   EXPECT_EQ(position.keys[0].splineFlags, 0);
@@ -229,14 +229,14 @@ TEST(ProjectWriter, KeysCarryTheSetSplineParametersInOrder) {
   EXPECT_EQ(position.keys[1].value, (std::vector<float>{1, 3, 2}));
 
   // Header of 14 bytes, then frame and one unused word per key: the first hides, the next shows.
-  projectfile::SChunk hide = findChunk(bytes, {kChunkMain, kChunkKeyframer});
+  projectfile::SChunk hide = findChunk(bytes, {chunkMain, chunkKeyframer});
   const projectfile::SChunk& meshNode =
       hide.children[4];  // after the header, the frames and two nodes
   auto it = std::find_if(meshNode.children.begin(), meshNode.children.end(),
-                         [](const projectfile::SChunk& c) { return c.id == kChunkHideTrack; });
+                         [](const projectfile::SChunk& c) { return c.id == chunkHideTrack; });
   ASSERT_NE(it, meshNode.children.end());
   EXPECT_EQ(it->end - it->start, 6u + 14u + 2u * 6u);
-  const projectfile::STrack& toggles = file.nodes[2].tracks.at(kChunkHideTrack);
+  const projectfile::STrack& toggles = file.nodes[2].tracks.at(chunkHideTrack);
   ASSERT_EQ(toggles.keys.size(), 2u);
   EXPECT_EQ(toggles.keys[0].frame, 10);
   EXPECT_EQ(toggles.keys[1].frame, 20);
@@ -253,7 +253,7 @@ TEST(ProjectWriter, RotationStepsMultiplyBackToTheOrientations) {
   for (int i = 0; i < 4; ++i) project.nodes[2].rotation.keys.push_back({i * 20, wanted[i], {}});
   ASSERT_EQ(checkProject(project), "");
   projectfile::SProjectFile file = projectfile::decode(encodeProject(project));
-  const projectfile::STrack& track = file.nodes[2].tracks.at(kChunkRotationTrack);
+  const projectfile::STrack& track = file.nodes[2].tracks.at(chunkRotationTrack);
   ASSERT_EQ(track.keys.size(), 4u);
   std::vector<std::array<double, 4>> reached = projectfile::orientations(track);
   for (int i = 0; i < 4; ++i) {

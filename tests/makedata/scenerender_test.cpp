@@ -29,10 +29,10 @@
 // The engine's start-up ends here when its fillers cannot be patched.
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int frameWidth = 320;
+constexpr int frameHeight = 240;
 // No pixel the engine draws has a top byte: what keeps this one was not drawn.
-constexpr uint32_t kUndrawn = 0xFF000000;
+constexpr uint32_t undrawnPixel = 0xFF000000;
 
 struct SDelivery {
   std::string name;
@@ -108,7 +108,7 @@ class CLoadedScene {
     cache.close();
     delete file;
     opened_ = true;
-    prepared_ = handle_.initRender(kWidth, kHeight, nullptr);
+    prepared_ = handle_.initRender(frameWidth, frameHeight, nullptr);
     handle_.setTimeScale(scene.secondsPerKeyframe);
   }
 
@@ -133,8 +133,8 @@ class CLoadedScene {
 
   // The frame at time into a buffer of undrawn pixels, as the stage draws it.
   std::vector<uint32_t> draw(double time) {
-    std::vector<uint32_t> frame(kWidth * kHeight, kUndrawn);
-    handle_.setTarget(kWidth, kHeight, frame.data());
+    std::vector<uint32_t> frame(frameWidth * frameHeight, undrawnPixel);
+    handle_.setTarget(frameWidth, frameHeight, frame.data());
     handle_.render(time);
     capture(frame, time);
     return frame;
@@ -144,8 +144,8 @@ class CLoadedScene {
   // scratch frame, and the type it was given is read back.
   std::set<int> polyTypesOfLastFrame() {
     std::set<int> types;
-    std::vector<uint32_t> scratch(kWidth * kHeight);
-    setRenderTarget(kWidth, kHeight, scratch.data());
+    std::vector<uint32_t> scratch(frameWidth * frameHeight);
+    setRenderTarget(frameWidth, frameHeight, scratch.data());
     dvkPipeline& faces = scene().pipeline;
     faces.rewind();
     for (dvkFace* face = faces.next(); face; face = faces.next()) {
@@ -160,10 +160,10 @@ class CLoadedScene {
     const char* folder = std::getenv("VDEMO_CAPTURE_DIR");
     if (!folder) return;
     std::vector<uint8_t> rows;
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < frameHeight; ++y) {
       rows.push_back(0);
-      for (int x = 0; x < kWidth; ++x) {
-        uint32_t pixel = frame[y * kWidth + x];
+      for (int x = 0; x < frameWidth; ++x) {
+        uint32_t pixel = frame[y * frameWidth + x];
         rows.insert(rows.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
       }
     }
@@ -180,7 +180,7 @@ class CLoadedScene {
       uint32_t crc = static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
       for (int shift : {24, 16, 8, 0}) png.push_back(uint8_t(crc >> shift));
     };
-    chunk("IHDR", {0, 0, kWidth >> 8, kWidth & 0xFF, 0, 0, 0, kHeight, 8, 2, 0, 0, 0});
+    chunk("IHDR", {0, 0, frameWidth >> 8, frameWidth & 0xFF, 0, 0, 0, frameHeight, 8, 2, 0, 0, 0});
     chunk("IDAT", packed);
     chunk("IEND", {});
     char name[64];
@@ -251,9 +251,9 @@ TEST(SceneRender, TunnelCreditsAndFlowerDrawEveryPixel) {
     ASSERT_EQ(loaded.prepared(), 0);
     for (double time : stageTimes(scene)) {
       std::vector<uint32_t> frame = loaded.draw(time);
-      long undrawn = std::count(frame.begin(), frame.end(), kUndrawn);
+      long undrawn = std::count(frame.begin(), frame.end(), undrawnPixel);
       if (scene.stage == ShowStage::city) {
-        EXPECT_LT(undrawn, kWidth * kHeight * 7 / 10)
+        EXPECT_LT(undrawn, frameWidth * frameHeight * 7 / 10)
             << "at " << time << " s the city is mostly sky";
       } else {
         EXPECT_EQ(undrawn, 0) << "at " << time << " s";

@@ -166,7 +166,7 @@ TEST(SceneFiles, TogetherUseEveryMaterialKindLightAndTrack) {
       bool hasChildren =
           std::any_of(file.nodes.begin(), file.nodes.end(),
                       [&](const projectfile::SNode& other) { return other.parent == node.id; });
-      dummyWithPivot |= node.name == kDummyName && node.hasPivot && hasChildren;
+      dummyWithPivot |= node.name == dummyName && node.hasPivot && hasChildren;
       bool lightNode = node.kind == 0xB005 || node.kind == 0xB007;
       lightColorTrack |= lightNode && node.tracks.count(0xB025);
       ambientTrack |= node.kind == 0xB001 && node.tracks.count(0xB025) &&

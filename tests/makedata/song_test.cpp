@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kShortest = 180.0;
-constexpr double kLongest = 300.0;
+constexpr double shortest = 180.0;
+constexpr double longest = 300.0;
 
 struct SSync {
   int order;
@@ -124,18 +124,18 @@ class SongTest : public testing::Test {
 TEST_F(SongTest, OpenmptReportsTheOrdersAndAShowLength) {
   int orders = 0;
   double duration = openmptDuration(&orders);
-  EXPECT_GE(orders, kSongOrders);
-  EXPECT_GE(duration, kShortest);
-  EXPECT_LE(duration, kLongest);
+  EXPECT_GE(orders, songOrders);
+  EXPECT_GE(duration, shortest);
+  EXPECT_LE(duration, longest);
   // The show ends when the song reaches the last stage's order, so that point must lie in range
   // too.
   ASSERT_FALSE(xm_.timingChanges);
   double secondsPerRow = xm_.speed * 2.5 / xm_.tempo;
   double toEnd = 0.0;
-  for (int order = 0; order < kStageEnds.back(); ++order)
+  for (int order = 0; order < stageEnds.back(); ++order)
     toEnd += xm_.patternRows[xm_.orders[order]] * secondsPerRow;
-  EXPECT_GE(toEnd, kShortest);
-  EXPECT_LE(toEnd, kLongest);
+  EXPECT_GE(toEnd, shortest);
+  EXPECT_LE(toEnd, longest);
 }
 
 TEST_F(SongTest, RendersAudibleUnclippedSound) {
@@ -171,8 +171,8 @@ TEST_F(SongTest, RendersAudibleUnclippedSound) {
   const int16_t* samples = reinterpret_cast<const int16_t*>(wav.data() + dataAt);
   size_t count = dataSize / 2;
   double seconds = static_cast<double>(count) / channels / rate;
-  EXPECT_GE(seconds, kShortest);
-  EXPECT_LE(seconds, kLongest);
+  EXPECT_GE(seconds, shortest);
+  EXPECT_LE(seconds, longest);
   // Every ten seconds has sound in it (the last few seconds are the final chord dying away).
   size_t window = static_cast<size_t>(rate) * channels * 10;
   int peak = 0;
@@ -201,7 +201,7 @@ TEST_F(SongTest, SyncValuesFitTheStageTheyFallIn) {
   const int groupLines[] = {7, 7, 8};
   int value = 0;
   size_t next = 0;
-  for (int order = 0; order < kStageEnds.back(); ++order) {
+  for (int order = 0; order < stageEnds.back(); ++order) {
     for (int row = 0; row < xm_.patternRows[xm_.orders[order]]; ++row) {
       while (next < xm_.syncs.size() && xm_.syncs[next].order == order &&
              xm_.syncs[next].row == row)

@@ -24,7 +24,7 @@ TEST(SyncPlan, RefusesValuesOutsideTheirStage) {
       {"greeting 22", {{45, 0, 22}}},
       {"a credit value carried to the greetings", {{25, 0, 0x05}}},
       {"a row past the pattern", {{5, 32, 0x00}}},
-      {"an order past the song", {{kSongOrders, 0, 0x00}}},
+      {"an order past the song", {{songOrders, 0, 0x00}}},
       {"commands out of order", {{5, 8, 0x00}, {5, 0, 0x00}}},
   };
   for (const SCase& test : cases) EXPECT_NE(checkSyncPlan(test.plan), "") << test.what;

@@ -19,19 +19,19 @@ namespace {
 // dosOpen on its own thread: its handle or -1, or -2 when it has not returned after `seconds`
 // (then the FIFO that blocks it is opened from the other end, so that a failing test still ends).
 int openWithin(const std::string& path, int flags, double seconds) {
-  constexpr int RUNNING = -3;
-  std::atomic<int> result{RUNNING};
+  constexpr int running = -3;
+  std::atomic<int> result{running};
   std::thread opener(
-      [&] { result = pc::dosOpen(path.c_str(), flags, pc::DOS_S_IREAD | pc::DOS_S_IWRITE); });
+      [&] { result = pc::dosOpen(path.c_str(), flags, pc::dosPermitRead | pc::dosPermitWrite); });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (result.load() == RUNNING && std::chrono::steady_clock::now() < deadline)
+  while (result.load() == running && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (result.load() != RUNNING) {
+  if (result.load() != running) {
     opener.join();
     return result.load();
   }
   int otherEnd =
-      open(path.c_str(), ((flags & 3) == pc::DOS_O_RDONLY ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+      open(path.c_str(), ((flags & 3) == pc::dosOpenReadOnly ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
   opener.join();
   if (otherEnd >= 0) close(otherEnd);
   if (result.load() >= 0) pc::dosClose(result.load());
@@ -45,8 +45,9 @@ TEST(DosFile, OnlyRegularFilesOpenAndNothingElseBlocks) {
   std::string regular = directory.write("plain.gif", {1, 2, 3});
   std::filesystem::create_directory(directory.path() / "folder.jpg");
   std::filesystem::create_symlink(regular, directory.path() / "link.gif");
-  const int reading = pc::DOS_O_BINARY | pc::DOS_O_RDONLY;
-  const int writing = pc::DOS_O_BINARY | pc::DOS_O_RDWR | pc::DOS_O_CREAT | pc::DOS_O_TRUNC;
+  const int reading = pc::dosOpenBinary | pc::dosOpenReadOnly;
+  const int writing =
+      pc::dosOpenBinary | pc::dosOpenReadWrite | pc::dosOpenCreate | pc::dosOpenTruncate;
   const struct {
     std::string path;
     int flags;
@@ -54,7 +55,7 @@ TEST(DosFile, OnlyRegularFilesOpenAndNothingElseBlocks) {
   } cases[] = {
       {fifo, reading, false},
       {fifo, writing, false},
-      {fifo, pc::DOS_O_WRONLY, false},
+      {fifo, pc::dosOpenWriteOnly, false},
       {directory.file("folder.jpg"), reading, false},
       {"/dev/null", reading, false},
       {"/dev/zero", writing, false},

@@ -72,16 +72,15 @@ class KeyboardController : public ::testing::Test {
 };
 
 TEST_F(KeyboardController, VectorNineStartsWithTheBiosRoutineAndTakesOnlyCodeSelectors) {
-  EXPECT_EQ(bios_.selector, pc::HOST_CODE_SELECTOR);
+  EXPECT_EQ(bios_.selector, pc::hostCodeSelector);
   EXPECT_NE(bios_.offset, nullptr);
   pc::InterruptVector other;
-  EXPECT_EQ(pc::dpmiGetProtectedModeVector(8, &other), pc::DPMI_INVALID_VALUE);
+  EXPECT_EQ(pc::dpmiGetProtectedModeVector(8, &other), pc::dpmiInvalidValue);
   EXPECT_EQ(pc::dpmiSetProtectedModeVector(8, {pc::PROGRAM_CODE_SELECTOR, recordingHandler}),
-            pc::DPMI_INVALID_VALUE);
+            pc::dpmiInvalidValue);
   EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::PROGRAM_CODE_SELECTOR, nullptr}),
-            pc::DPMI_INVALID_VALUE);
-  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {0x1234, recordingHandler}),
-            pc::DPMI_INVALID_SELECTOR);
+            pc::dpmiInvalidValue);
+  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {0x1234, recordingHandler}), pc::dpmiInvalidSelector);
   install();
   pc::InterruptVector now;
   ASSERT_EQ(pc::dpmiGetProtectedModeVector(9, &now), 0);

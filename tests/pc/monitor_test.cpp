@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr pc::PixelFormat FORMAT_565{16, 5, 11, 6, 5, 5, 0};
-constexpr pc::PixelFormat FORMAT_555{15, 5, 10, 5, 5, 5, 0};
-constexpr pc::PixelFormat FORMAT_888{24, 8, 16, 8, 8, 8, 0};
-constexpr pc::PixelFormat FORMAT_8888{32, 8, 16, 8, 8, 8, 0};
+constexpr pc::PixelFormat format565{16, 5, 11, 6, 5, 5, 0};
+constexpr pc::PixelFormat format555{15, 5, 10, 5, 5, 5, 0};
+constexpr pc::PixelFormat format888{24, 8, 16, 8, 8, 8, 0};
+constexpr pc::PixelFormat format8888{32, 8, 16, 8, 8, 8, 0};
 
 class Monitor : public ::testing::Test {
  protected:
@@ -48,11 +48,11 @@ struct FormatCase {
 
 TEST_F(Monitor, CapturesShowThePixelsInTheirFormatWithFieldsWidenedToFullScale) {
   const FormatCase cases[] = {
-      {FORMAT_565, {0x08, 0xFC}, 0xFF8242},  // 0xFC08: red 31, green 32, blue 8
-      {FORMAT_555, {0x08, 0x7E}, 0xFF8442},  // 0x7E08: red 31, green 16, blue 8
-      {FORMAT_565, {0xFF, 0xFF}, 0xFFFFFF},
-      {FORMAT_888, {0x40, 0x80, 0xFF}, 0xFF8040},
-      {FORMAT_8888, {0x40, 0x80, 0xFF, 0x99}, 0xFF8040},
+      {format565, {0x08, 0xFC}, 0xFF8242},  // 0xFC08: red 31, green 32, blue 8
+      {format555, {0x08, 0x7E}, 0xFF8442},  // 0x7E08: red 31, green 16, blue 8
+      {format565, {0xFF, 0xFF}, 0xFFFFFF},
+      {format888, {0x40, 0x80, 0xFF}, 0xFF8040},
+      {format8888, {0x40, 0x80, 0xFF, 0x99}, 0xFF8040},
   };
   long frame = pc::monitorFrameCount();
   configure({{frame + 1, frame + static_cast<long>(std::size(cases))}});
@@ -77,7 +77,7 @@ TEST_F(Monitor, OnlyTheFramesAskedForAreCapturedAndRowsPastVideoMemoryAreBlack) 
   long first = pc::monitorFrameCount() + 1;
   configure({first + 1});
   std::vector<unsigned char> bytes(2 * 2 * 4 + 4, 0xFF);  // two rows and one pixel of a 2 x 4 image
-  for (int i = 0; i < 3; ++i) pc::monitorDisplayStart(image(bytes, 2, 4, 8, FORMAT_8888));
+  for (int i = 0; i < 3; ++i) pc::monitorDisplayStart(image(bytes, 2, 4, 8, format8888));
   EXPECT_EQ(pc::monitorFrameCount(), first + 2);
   Picture picture;
   EXPECT_FALSE(readPng(pc::monitorCaptureFile(first), &picture));
@@ -96,17 +96,17 @@ TEST_F(Monitor, UnderTheVirtualClockEachFrameIsOneRefreshWithItsRetrace) {
   int id = pc::monitorAddRetraceListener(
       [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &retraces);
   std::vector<unsigned char> bytes(320 * 240 * 2, 0);
-  pc::monitorGraphicsMode(image(bytes, 320, 240, 640, FORMAT_565));
+  pc::monitorGraphicsMode(image(bytes, 320, 240, 640, format565));
   EXPECT_EQ(pc::monitorRefreshMilliHertz(), 70000);
   EXPECT_FALSE(pc::monitorWindowOpen());
   for (int frame = 0; frame < 140; ++frame) {
     EXPECT_EQ(retraces.load(), frame);
-    pc::monitorDisplayStart(image(bytes, 320, 240, 640, FORMAT_565));
+    pc::monitorDisplayStart(image(bytes, 320, 240, 640, format565));
   }
   EXPECT_EQ(retraces.load(), 140);
   EXPECT_NEAR(pc::clockNow(), 2.0, 1e-9);
   pc::monitorRemoveRetraceListener(id);
-  pc::monitorDisplayStart(image(bytes, 320, 240, 640, FORMAT_565));
+  pc::monitorDisplayStart(image(bytes, 320, 240, 640, format565));
   EXPECT_EQ(retraces.load(), 140);
   pc::monitorTextMode();
 }
@@ -130,7 +130,7 @@ TEST_F(Monitor, UnderTheRealClockRetracesComeFromTheMonitorsThread) {
   std::vector<unsigned char> bytes(64, 0);
   for (int i = 0; i < 50 && seen.count.load() < 3; ++i) {
     bytes[i % 64] = static_cast<unsigned char>(i);
-    pc::monitorDisplayStart(image(bytes, 4, 4, 16, FORMAT_8888));
+    pc::monitorDisplayStart(image(bytes, 4, 4, 16, format8888));
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
   }
   pc::monitorRemoveRetraceListener(id);
@@ -230,8 +230,8 @@ TEST_F(Monitor, ADisplayNotFoundIsToldOnceAndTheShowGoesOnHeadless) {
     pc::monitorConfigure({pc::MonitorBackend::automatic, {}, directory_.path().string()});
     std::vector<unsigned char> bytes(64, 0);
     for (int i = 0; i < 2; ++i) {
-      pc::monitorGraphicsMode(image(bytes, 4, 4, 16, FORMAT_8888));
-      pc::monitorDisplayStart(image(bytes, 4, 4, 16, FORMAT_8888));
+      pc::monitorGraphicsMode(image(bytes, 4, 4, 16, format8888));
+      pc::monitorDisplayStart(image(bytes, 4, 4, 16, format8888));
       if (pc::monitorWindowOpen()) std::exit(2);
       pc::monitorTextMode();
     }
@@ -248,7 +248,7 @@ TEST_F(Monitor, ACaptureThatCannotBeWrittenSaysWhyLeavesNothingAndFailsTheRun) {
   auto show = [&](const std::string& directory) {
     long frame = pc::monitorFrameCount() + 1;
     pc::monitorConfigure({pc::MonitorBackend::headless, {frame}, directory});
-    pc::monitorDisplayStart(image(bytes, 320, 240, 1280, FORMAT_8888));
+    pc::monitorDisplayStart(image(bytes, 320, 240, 1280, format8888));
     return frame;
   };
   std::string missing = directory_.file("missing");

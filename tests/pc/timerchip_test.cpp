@@ -21,7 +21,7 @@ void loaded() {
 // rounding never takes one away.
 void advanceClocks(double clocks) {
   clocksSince += clocks;
-  pc::clockAdvance(loadedAt + (clocksSince + 0.5) / pc::TIMER_HZ - pc::clockNow());
+  pc::clockAdvance(loadedAt + (clocksSince + 0.5) / pc::timerHz - pc::clockNow());
 }
 
 unsigned latchedCount() {
@@ -47,21 +47,21 @@ class TimerChip : public ::testing::Test {
 };
 
 TEST_F(TimerChip, ChannelZeroCountsDownFromItsReloadAndEachPeriodIsABiosTick) {
-  unsigned ticks = pc::biosReadWord(pc::BIOS_TICK_COUNT);
+  unsigned ticks = pc::biosReadWord(pc::biosTickCount);
   EXPECT_EQ(latchedCount(), 0u);  // 65536, freshly loaded
   advanceClocks(1000);
   EXPECT_EQ(latchedCount(), 65536u - 1000);
   advanceClocks(65536 * 3 - 1000 - 1);
   EXPECT_EQ(latchedCount(), 1u);
-  EXPECT_EQ(pc::biosReadWord(pc::BIOS_TICK_COUNT), ticks + 2);
+  EXPECT_EQ(pc::biosReadWord(pc::biosTickCount), ticks + 2);
   advanceClocks(1);
   EXPECT_EQ(latchedCount(), 0u);
-  EXPECT_EQ(pc::biosReadWord(pc::BIOS_TICK_COUNT), ticks + 3);
+  EXPECT_EQ(pc::biosReadWord(pc::biosTickCount), ticks + 3);
 
   program(0x34, 1193);  // about 1 kHz
-  unsigned before = pc::biosReadWord(pc::BIOS_TICK_COUNT);
+  unsigned before = pc::biosReadWord(pc::biosTickCount);
   advanceClocks(1193 * 10 + 5);
-  EXPECT_EQ(pc::biosReadWord(pc::BIOS_TICK_COUNT), before + 10);
+  EXPECT_EQ(pc::biosReadWord(pc::biosTickCount), before + 10);
   EXPECT_EQ(latchedCount(), 1193u - 5);
 }
 
@@ -80,17 +80,17 @@ TEST_F(TimerChip, TheLatchHoldsItsCountUntilBothBytesAreReadAndASecondLatchWaits
 
 TEST_F(TimerChip, AModeStopsTheCountUntilItsReloadIsWrittenAndOneByteModesWork) {
   advanceClocks(300);
-  unsigned ticks = pc::biosReadWord(pc::BIOS_TICK_COUNT);
+  unsigned ticks = pc::biosReadWord(pc::biosTickCount);
   pc::outp(0x43, 0x34);
   advanceClocks(65536 * 2);
   pc::outp(0x40, 0x10);
   advanceClocks(65536 * 2);
   EXPECT_EQ(latchedCount(), 65536u - 300);
-  EXPECT_EQ(pc::biosReadWord(pc::BIOS_TICK_COUNT), ticks);
+  EXPECT_EQ(pc::biosReadWord(pc::biosTickCount), ticks);
   pc::outp(0x40, 0x00);  // reload 0x0010
   loaded();
   advanceClocks(16 * 4 + 3);
-  EXPECT_EQ(pc::biosReadWord(pc::BIOS_TICK_COUNT), ticks + 4);
+  EXPECT_EQ(pc::biosReadWord(pc::biosTickCount), ticks + 4);
 
   pc::outp(0x43, 0x14);  // low byte only
   pc::outp(0x40, 200);

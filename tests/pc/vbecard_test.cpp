@@ -85,20 +85,14 @@ TEST_F(VbeCard, ModeInformationFollowsTheVbe2Layout) {
   pc::VbeModeSpec fields555 = pc::vbeMode(0x142, 320, 240, 16);
   fields555.greenSize = 5;
   const ModeCase cases[] = {
-      {pc::vbeMode(0x140, 320, 240, 15), 0x9F, 640, {5, 10}, {5, 5}, {5, 0}, pc::VBE_LFB_PHYSICAL},
-      {pc::vbeMode(0x141, 320, 240, 16), 0x9F, 640, {5, 11}, {6, 5}, {5, 0}, pc::VBE_LFB_PHYSICAL},
-      {fields555, 0x9F, 640, {5, 10}, {5, 5}, {5, 0}, pc::VBE_LFB_PHYSICAL},
-      {pc::vbeMode(0x143, 320, 240, 24), 0x9F, 960, {8, 16}, {8, 8}, {8, 0}, pc::VBE_LFB_PHYSICAL},
-      {pc::vbeMode(0x144, 320, 240, 32), 0x9F, 1280, {8, 16}, {8, 8}, {8, 0}, pc::VBE_LFB_PHYSICAL},
+      {pc::vbeMode(0x140, 320, 240, 15), 0x9F, 640, {5, 10}, {5, 5}, {5, 0}, pc::vbeLfbPhysical},
+      {pc::vbeMode(0x141, 320, 240, 16), 0x9F, 640, {5, 11}, {6, 5}, {5, 0}, pc::vbeLfbPhysical},
+      {fields555, 0x9F, 640, {5, 10}, {5, 5}, {5, 0}, pc::vbeLfbPhysical},
+      {pc::vbeMode(0x143, 320, 240, 24), 0x9F, 960, {8, 16}, {8, 8}, {8, 0}, pc::vbeLfbPhysical},
+      {pc::vbeMode(0x144, 320, 240, 32), 0x9F, 1280, {8, 16}, {8, 8}, {8, 0}, pc::vbeLfbPhysical},
       {pc::vbeMode(0x100, 640, 400, 8, false), 0x1F, 640, {0, 0}, {0, 0}, {0, 0}, 0},
       // 1600 x 1200 x 32 needs more than 4 MB: listed, but not supported.
-      {pc::vbeMode(0x145, 1600, 1200, 32),
-       0x9E,
-       6400,
-       {8, 16},
-       {8, 8},
-       {8, 0},
-       pc::VBE_LFB_PHYSICAL},
+      {pc::vbeMode(0x145, 1600, 1200, 32), 0x9E, 6400, {8, 16}, {8, 8}, {8, 0}, pc::vbeLfbPhysical},
   };
   std::vector<pc::VbeModeSpec> modes;
   for (const ModeCase& each : cases) modes.push_back(each.mode);
@@ -128,7 +122,7 @@ TEST_F(VbeCard, SetModeWantsALinearFrameBufferWhereOneIsAskedAndClearsMemory) {
   install({pc::vbeMode(0x163, 320, 240, 32), pc::vbeMode(0x100, 640, 400, 8, false),
            pc::vbeMode(0x145, 1600, 1200, 32)});
   std::uintptr_t linear = 0;
-  ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_LFB_PHYSICAL, 4u << 20, &linear), 0);
+  ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::vbeLfbPhysical, 4u << 20, &linear), 0);
   auto* video = reinterpret_cast<unsigned char*>(linear);
 
   ASSERT_EQ(call(0x4F02, 0x4163), 0x004Fu);
@@ -214,13 +208,13 @@ TEST_F(VbeCard, ProtectedModeInterfaceTableAndItsDisplayStartRoutine) {
       at += 2;
       EXPECT_EQ(word(&table[at]) != 0xFFFF, each.memoryRegion);
       if (each.memoryRegion) {
-        EXPECT_EQ(dword(&table[at]), pc::VBE_MMIO_PHYSICAL);
-        EXPECT_EQ(word(&table[at + 4]), pc::VBE_MMIO_SIZE);
+        EXPECT_EQ(dword(&table[at]), pc::vbeMmioPhysical);
+        EXPECT_EQ(word(&table[at + 4]), pc::vbeMmioSize);
         std::uintptr_t linear = 0;
-        ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_MMIO_PHYSICAL, pc::VBE_MMIO_SIZE, &linear), 0);
+        ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::vbeMmioPhysical, pc::vbeMmioSize, &linear), 0);
         ASSERT_EQ(pc::dpmiAllocateSelector(&selector), 0);
         pc::dpmiSetSelectorBase(selector, linear);
-        pc::dpmiSetSelectorLimit(selector, pc::VBE_MMIO_SIZE - 1);
+        pc::dpmiSetSelectorLimit(selector, pc::vbeMmioSize - 1);
       }
     }
     ASSERT_EQ(call(0x4F02, 0x4163), 0x004Fu);
@@ -251,7 +245,7 @@ TEST_F(VbeCard, InvalidCardsAreRefusedAndTheOldCardStays) {
   const pc::VbeCardSpec refused[] = {
       {0, {}, pc::VbePMInterface::ports},
       {(4u << 20) + 1024, {}, pc::VbePMInterface::ports},
-      {pc::VBE_MAX_MEMORY + 0x10000, {}, pc::VbePMInterface::ports},
+      {pc::vbeMaxMemory + 0x10000, {}, pc::VbePMInterface::ports},
       {4u << 20, {pc::vbeMode(0x150, 320, 240, 12)}, pc::VbePMInterface::ports},
       {4u << 20, {odd}, pc::VbePMInterface::ports},
       {4u << 20,

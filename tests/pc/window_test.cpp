@@ -58,7 +58,7 @@ TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   while (received.load() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   // Well past the hold of a window key: Escape is still down.
-  std::this_thread::sleep_for(std::chrono::duration<double>(pc::WINDOW_HOLD * 5));
+  std::this_thread::sleep_for(std::chrono::duration<double>(pc::windowHold * 5));
   EXPECT_EQ(receivedBytes(), std::vector<int>{0x01});
 
   pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, bios);

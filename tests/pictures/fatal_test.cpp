@@ -22,7 +22,7 @@ extern char** environ;
 namespace {
 
 // A sanitizer report must not pass for the error exit, whose status is 1.
-constexpr int kSanitizerStatus = 86;
+constexpr int sanitizerStatus = 86;
 
 struct Outcome {
   bool exited = false;  // false: killed by a signal or stopped after the time limit
@@ -41,7 +41,7 @@ std::vector<std::string> childEnvironment() {
     const char* given = std::getenv(name);
     std::string value = given ? given : "";
     return std::string(name) + "=" + value + (value.empty() ? "" : ":") +
-           "exitcode=" + std::to_string(kSanitizerStatus);
+           "exitcode=" + std::to_string(sanitizerStatus);
   };
   variables.push_back(withExitCode("ASAN_OPTIONS"));
   variables.push_back(withExitCode("UBSAN_OPTIONS"));

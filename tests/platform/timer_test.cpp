@@ -11,9 +11,8 @@
 
 namespace {
 
-constexpr double RATE_ERROR =
-    1193182.0 / 1193200.0;                 // the clock's constant against the chip's rate
-constexpr double COUNT = 1.0 / 1193200.0;  // one count of the timer, in the clock's seconds
+constexpr double rateError = 1193182.0 / 1193200.0;  // the clock's constant against the chip's rate
+constexpr double count = 1.0 / 1193200.0;  // one count of the timer, in the clock's seconds
 
 class Clock : public ::testing::Test {
  protected:
@@ -27,7 +26,7 @@ class Clock : public ::testing::Test {
   }
   // Moves virtual time to `clocks` input clocks of the chip after InitClock (and half a clock).
   static void moveTo(double clocks) {
-    pc::clockAdvance((clocks + 0.5) / pc::TIMER_HZ - pc::clockNow());
+    pc::clockAdvance((clocks + 0.5) / pc::timerHz - pc::clockNow());
   }
 };
 
@@ -37,10 +36,10 @@ TEST_F(Clock, StartsAtZeroAndCountsRefreshesAtItsOwnRate) {
   for (int refresh = 1; refresh <= 70; ++refresh) {
     pc::clockAdvance(1.0 / 70);
     float now = ReadClock();
-    EXPECT_NEAR(now - previous, RATE_ERROR / 70, 2 * COUNT) << refresh;
+    EXPECT_NEAR(now - previous, rateError / 70, 2 * count) << refresh;
     previous = now;
   }
-  EXPECT_NEAR(previous, RATE_ERROR, 2 * COUNT);
+  EXPECT_NEAR(previous, rateError, 2 * count);
 
   pc::clockReset(pc::ClockMode::real);
   InitClock();
@@ -56,7 +55,7 @@ struct TickOnAccess {
 void tickOnAccess(unsigned, bool, void* context) {
   auto* plan = static_cast<TickOnAccess*>(context);
   // 10 clocks before the end of a period to 10 clocks after it.
-  if (++plan->access == plan->tickBefore) pc::clockAdvance(20 / pc::TIMER_HZ);
+  if (++plan->access == plan->tickBefore) pc::clockAdvance(20 / pc::timerHz);
 }
 
 TEST_F(Clock, ATickBetweenTheBiosReadsTakesTheTickThatTheLatchedCountBelongsTo) {
@@ -75,19 +74,19 @@ TEST_F(Clock, ATickBetweenTheBiosReadsTakesTheTickThatTheLatchedCountBelongsTo) 
     pc::portsSetListener(tickOnAccess, &plan);
     float after = ReadClock();
     pc::portsSetListener(nullptr, nullptr);
-    EXPECT_NEAR(after - before, each.counts * COUNT, 2 * COUNT) << each.tickBefore;
+    EXPECT_NEAR(after - before, each.counts * count, 2 * count) << each.tickBefore;
   }
 }
 
 TEST_F(Clock, AWrapOfTheRawCountAddsAboutHalfASecond) {
   // The tick word goes back to 0 after 65536 ticks from its value now.
-  double wrap = (65536.0 - pc::biosReadWord(pc::BIOS_TICK_COUNT)) * 65536.0;
-  moveTo(wrap - 0.1 * pc::TIMER_HZ);
+  double wrap = (65536.0 - pc::biosReadWord(pc::biosTickCount)) * 65536.0;
+  moveTo(wrap - 0.1 * pc::timerHz);
   float before = ReadClock();
-  moveTo(wrap + 0.1 * pc::TIMER_HZ);
+  moveTo(wrap + 0.1 * pc::timerHz);
   float after = ReadClock();
-  double error = 3600.0 - 4294967296.0 * COUNT;  // 0.46 s
-  EXPECT_NEAR(after - before, 0.2 * RATE_ERROR + error, 1e-3);
+  double error = 3600.0 - 4294967296.0 * count;  // 0.46 s
+  EXPECT_NEAR(after - before, 0.2 * rateError + error, 1e-3);
   EXPECT_GT(error, 0.45);
 }
 

@@ -1,5 +1,11 @@
 #include "animation.h"
 
+STrack<SVec3> alternatingTrack(int last, int step, const SVec3& even, const SVec3& odd) {
+  return sampledTrack<SVec3>(
+      0, last, step, [&](int frame) { return frame % (2 * step) == 0 ? even : odd; },
+      TrackLoop::loop);
+}
+
 SNode transformNode(const std::string& name, const SVec3& position, int parent) {
   SNode node;
   node.kind = NodeKind::object;
@@ -12,7 +18,7 @@ SNode transformNode(const std::string& name, const SVec3& position, int parent) 
 }
 
 SNode dummyNode(const std::string& instance, const SVec3& position, int parent) {
-  SNode node = transformNode(kDummyName, position, parent);
+  SNode node = transformNode(dummyName, position, parent);
   node.instance = instance;
   return node;
 }

@@ -20,6 +20,10 @@ STrack<T> sampledTrack(int first, int last, int step, F valueAt, TrackLoop loop 
   return track;
 }
 
+// Looped keys every step from 0 to last (a multiple of step): `even` at every other key from the
+// first, `odd` between them.
+STrack<SVec3> alternatingTrack(int last, int step, const SVec3& even, const SVec3& odd);
+
 // A mesh or dummy node at position, unturned and at full size.
 SNode transformNode(const std::string& name, const SVec3& position, int parent = -1);
 // A dummy: it carries the transform of the nodes below it and draws nothing.

@@ -7,38 +7,39 @@
 #include "meshbuilder.h"
 #include "raster.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
 // 1250 keyframes of 0.052 s: 65 s for a stage of 58 and the fade after it.
-constexpr int kFrames = 1250;
-constexpr int kCells = 12;        // per side
-constexpr double kCell = 100;     // one street texture: roads along the edges, a lot in the middle
-constexpr double kLotStart = 17;  // of the lot, from the cell's edge
-constexpr double kLotEnd = 83;
-constexpr int kDistrict = 3;  // cells per side of one block mesh
-constexpr double kFacadeTexel = 40;
-constexpr double kLampHeight = 27;
+constexpr int keyframes = 1250;
+constexpr int cells = 12;        // per side
+constexpr double cell = 100;     // one street texture: roads along the edges, a lot in the middle
+constexpr double lotStart = 17;  // of the lot, from the cell's edge
+constexpr double lotEnd = 83;
+constexpr int district = 3;  // cells per side of one block mesh
+constexpr double facadeTexel = 40;
+constexpr double lampHeight = 27;
 
 enum Material { mStreet, mFacade, mRoof, mGlass, mBeacon, mCone, mAdvert, mCar };
 
-double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
-double cellEdge(int index) { return -kCells * kCell / 2 + kCell * index; }
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / keyframes; }
+double cellEdge(int index) { return -cells * cell / 2 + cell * index; }
 
 struct STower {
   int cellX;
   int cellZ;
   double height;
 };
-constexpr STower kTowers[] = {{5, 6, 230}, {6, 5, 200}, {7, 7, 175}};
+constexpr STower towers[] = {{5, 6, 230}, {6, 5, 200}, {7, 7, 175}};
 
 bool towerCell(int x, int z) {
-  return std::any_of(std::begin(kTowers), std::end(kTowers),
+  return std::any_of(std::begin(towers), std::end(towers),
                      [&](const STower& t) { return t.cellX == x && t.cellZ == z; });
 }
 
 SVec3 towerBase(const STower& tower) {
-  return {cellEdge(tower.cellX) + kCell / 2, 0, cellEdge(tower.cellZ) + kCell / 2};
+  return {cellEdge(tower.cellX) + cell / 2, 0, cellEdge(tower.cellZ) + cell / 2};
 }
 
 std::vector<SMaterial> cityMaterials() {
@@ -50,7 +51,7 @@ std::vector<SMaterial> cityMaterials() {
        .shininess = 20,
        .strength = 10,
        .shading = Shading::gouraud,
-       .textureMap = kStreetTexture},
+       .textureMap = streetTexture},
       {.name = "Facade",
        .ambient = {255, 255, 255},
        .diffuse = {255, 255, 255},
@@ -58,7 +59,7 @@ std::vector<SMaterial> cityMaterials() {
        .shininess = 10,
        .strength = 10,
        .shading = Shading::flat,
-       .textureMap = kFacadeTexture},
+       .textureMap = facadeTexture},
       {.name = "Roof", .ambient = {22, 22, 28}, .diffuse = {40, 40, 50}, .shading = Shading::flat},
       {.name = "TowerGlass",
        .ambient = {60, 80, 120},
@@ -68,7 +69,7 @@ std::vector<SMaterial> cityMaterials() {
        .strength = 70,
        .transparency = 30,
        .shading = Shading::metal,
-       .reflectionMap = kChromeTexture},
+       .reflectionMap = chromeTexture},
       {.name = "Beacon",
        .ambient = {255, 40, 40},
        .diffuse = {255, 70, 60},
@@ -84,7 +85,7 @@ std::vector<SMaterial> cityMaterials() {
        .transparency = 40,
        .shading = Shading::flat,
        .twoSided = true,
-       .textureMap = kHoloTexture},
+       .textureMap = holoTexture},
       {.name = "CarBody",
        .ambient = {50, 55, 70},
        .diffuse = {90, 100, 130},
@@ -98,17 +99,17 @@ std::vector<SMaterial> cityMaterials() {
 // Four quarters of one street texture per cell; the vertices every half cell let the street
 // lamps' light fall in pools. The quarters share one origin, so their edges meet exactly.
 void addGround(SProject& project) {
-  constexpr int kHalf = kCells / 2;
+  constexpr int half = cells / 2;
   for (int quarter = 0; quarter < 4; ++quarter) {
-    int firstX = quarter % 2 * kHalf;
-    int firstZ = quarter / 2 * kHalf;
+    int firstX = quarter % 2 * half;
+    int firstZ = quarter / 2 * half;
     std::string name = "Ground" + std::to_string(quarter + 1);
     CMeshBuilder builder(name);
     CMeshBuilder::SGrid grid;
-    grid.columns = kHalf * 2;
-    grid.rows = kHalf * 2;
+    grid.columns = half * 2;
+    grid.rows = half * 2;
     grid.position = [&](int column, int row) {
-      return SVec3{cellEdge(firstX) + column * kCell / 2, 0, cellEdge(firstZ) + row * kCell / 2};
+      return SVec3{cellEdge(firstX) + column * cell / 2, 0, cellEdge(firstZ) + row * cell / 2};
     };
     grid.uv = [&](int column, int row) {
       return SUv{static_cast<float>(firstX + column * 0.5), static_cast<float>(firstZ + row * 0.5)};
@@ -125,27 +126,27 @@ void addGround(SProject& project) {
 // One, two or four blocks on every lot but the towers', taller toward the middle of the city.
 void addBlocks(SProject& project) {
   CRandom random(0xc17e);
-  for (int districtZ = 0; districtZ < kCells / kDistrict; ++districtZ) {
-    for (int districtX = 0; districtX < kCells / kDistrict; ++districtX) {
-      std::string name = "Blocks" + std::to_string(districtZ * kCells / kDistrict + districtX + 1);
+  for (int districtZ = 0; districtZ < cells / district; ++districtZ) {
+    for (int districtX = 0; districtX < cells / district; ++districtX) {
+      std::string name = "Blocks" + std::to_string(districtZ * cells / district + districtX + 1);
       CMeshBuilder builder(name);
-      for (int z = districtZ * kDistrict; z < (districtZ + 1) * kDistrict; ++z) {
-        for (int x = districtX * kDistrict; x < (districtX + 1) * kDistrict; ++x) {
+      for (int z = districtZ * district; z < (districtZ + 1) * district; ++z) {
+        for (int x = districtX * district; x < (districtX + 1) * district; ++x) {
           if (towerCell(x, z)) continue;
           double x0 = cellEdge(x);
           double z0 = cellEdge(z);
-          double centre = std::hypot(x0 + kCell / 2, z0 + kCell / 2);
+          double centre = std::hypot(x0 + cell / 2, z0 + cell / 2);
           double tall = std::clamp(1.0 - centre / 850, 0.15, 1.0);
           int split = static_cast<int>(random.next() % 3);
-          std::vector<std::pair<double, double>> spans = {{kLotStart, kLotEnd}};
-          if (split > 0) spans = {{kLotStart, 47}, {53, kLotEnd}};
+          std::vector<std::pair<double, double>> spans = {{lotStart, lotEnd}};
+          if (split > 0) spans = {{lotStart, 47}, {53, lotEnd}};
           for (auto [left, right] : spans) {
-            std::vector<std::pair<double, double>> depths = {{kLotStart, kLotEnd}};
-            if (split == 2) depths = {{kLotStart, 47}, {53, kLotEnd}};
+            std::vector<std::pair<double, double>> depths = {{lotStart, lotEnd}};
+            if (split == 2) depths = {{lotStart, 47}, {53, lotEnd}};
             for (auto [front, back] : depths) {
               double height = std::min(110.0, 22 + 95 * tall * (0.35 + 0.65 * random.unit()));
               addBlock(builder, {x0 + left, 0, z0 + front}, {x0 + right, height, z0 + back},
-                       kFacadeTexel, mFacade, mRoof);
+                       facadeTexel, mFacade, mRoof);
             }
           }
         }
@@ -162,8 +163,8 @@ void addCube(CMeshBuilder& builder, const SVec3& low, const SVec3& high, int mat
 
 // Glass towers on their own lots, each with a beacon on top that blinks.
 void addTowers(SProject& project) {
-  for (size_t i = 0; i < std::size(kTowers); ++i) {
-    const STower& tower = kTowers[i];
+  for (size_t i = 0; i < std::size(towers); ++i) {
+    const STower& tower = towers[i];
     SVec3 base = towerBase(tower);
     std::string name = "Tower" + std::to_string(i + 1);
     CMeshBuilder builder(name);
@@ -189,7 +190,7 @@ void addTowers(SProject& project) {
     SVec3 top = base + SVec3{0, tower.height, 0};
     project.meshes.push_back(beacon.finish(top));
     SNode node = transformNode(beaconName, top);
-    for (int frame = 20 + 7 * static_cast<int>(i); frame + 20 < kFrames; frame += 40) {
+    for (int frame = 20 + 7 * static_cast<int>(i); frame + 20 < keyframes; frame += 40) {
       node.hideToggles.push_back(frame);
       node.hideToggles.push_back(frame + 20);
     }
@@ -206,8 +207,8 @@ void addLamps(SProject& project) {
   std::vector<SNode> lampNodes;
   for (size_t i = 0; i < std::size(corners); ++i) {
     SVec3 foot{cellEdge(corners[i][0]) + 13.5, 0, cellEdge(corners[i][1]) + 13.5};
-    addCube(posts, foot + SVec3{-0.8, 0, -0.8}, foot + SVec3{0.8, kLampHeight + 1, 0.8}, mRoof);
-    SVec3 head = foot + SVec3{0, kLampHeight, 0};
+    addCube(posts, foot + SVec3{-0.8, 0, -0.8}, foot + SVec3{0.8, lampHeight + 1, 0.8}, mRoof);
+    SVec3 head = foot + SVec3{0, lampHeight, 0};
     int apex = cones.vertex(head);
     int first = cones.vertexCount();
     for (int k = 0; k < 12; ++k) {
@@ -252,7 +253,7 @@ void addAdverts(SProject& project) {
     project.meshes.push_back(builder.finish(places[i]));
     SNode node = transformNode(name, places[i]);
     double turns = i % 2 ? 1.5 : -1.5;
-    node.rotation = sampledTrack<SQuat>(0, kFrames, 50, [=](int frame) {
+    node.rotation = sampledTrack<SQuat>(0, keyframes, 50, [=](int frame) {
       return axisAngle({0, 1, 0}, cycle(frame, turns) + i);
     });
     project.nodes.push_back(node);
@@ -262,27 +263,27 @@ void addAdverts(SProject& project) {
 // Round the streets of the middle district, 45 above the road: the point and heading at a share
 // of the way round (rounded corners, taken clockwise or not).
 void carRoute(double share, bool clockwise, SVec3& point, double& heading) {
-  constexpr double kHalfSide = 200;
-  constexpr double kCorner = 25;
-  constexpr double kStraight = 2 * (kHalfSide - kCorner);
-  constexpr double kArc = kCorner * std::numbers::pi / 2;
-  constexpr double kSide = kStraight + kArc;
-  double s = std::fmod(share, 1.0) * 4 * kSide;
-  if (s < 0) s += 4 * kSide;
-  int side = static_cast<int>(s / kSide);
-  double along = s - side * kSide;
-  // Side 0 runs along +x at z = -kHalfSide; each next side is the last one turned a quarter.
+  constexpr double halfSide = 200;
+  constexpr double corner = 25;
+  constexpr double straight = 2 * (halfSide - corner);
+  constexpr double arc = corner * std::numbers::pi / 2;
+  constexpr double sideLength = straight + arc;
+  double s = std::fmod(share, 1.0) * 4 * sideLength;
+  if (s < 0) s += 4 * sideLength;
+  int side = static_cast<int>(s / sideLength);
+  double along = s - side * sideLength;
+  // Side 0 runs along +x at z = -halfSide; each next side is the last one turned a quarter.
   double x;
   double z;
   double direction;
-  if (along < kStraight) {
-    x = -kHalfSide + kCorner + along;
-    z = -kHalfSide;
+  if (along < straight) {
+    x = -halfSide + corner + along;
+    z = -halfSide;
     direction = 0;
   } else {
-    double a = (along - kStraight) / kCorner;
-    x = kHalfSide - kCorner + kCorner * std::sin(a);
-    z = -kHalfSide + kCorner - kCorner * std::cos(a);
+    double a = (along - straight) / corner;
+    x = halfSide - corner + corner * std::sin(a);
+    z = -halfSide + corner - corner * std::cos(a);
     direction = a;
   }
   double turn = side * std::numbers::pi / 2;
@@ -309,20 +310,20 @@ void addCars(SProject& project) {
     auto place = [&](int frame) {
       SVec3 point;
       double heading;
-      carRoute(cars[i].start + cars[i].laps * frame / kFrames, cars[i].clockwise, point, heading);
+      carRoute(cars[i].start + cars[i].laps * frame / keyframes, cars[i].clockwise, point, heading);
       return point;
     };
     auto face = [&](int frame) {
       SVec3 point;
       double heading;
-      carRoute(cars[i].start + cars[i].laps * frame / kFrames, cars[i].clockwise, point, heading);
+      carRoute(cars[i].start + cars[i].laps * frame / keyframes, cars[i].clockwise, point, heading);
       // The body's length lies along x; turning about y by -heading points it along the route.
       return axisAngle({0, 1, 0}, -heading);
     };
     project.meshes.push_back(builder.finish(place(0)));
     SNode node = transformNode(name, place(0));
-    node.position = sampledTrack<SVec3>(0, kFrames, 10, place);
-    node.rotation = sampledTrack<SQuat>(0, kFrames, 10, face);
+    node.position = sampledTrack<SVec3>(0, keyframes, 10, place);
+    node.rotation = sampledTrack<SQuat>(0, keyframes, 10, face);
     project.nodes.push_back(node);
     int carNode = static_cast<int>(project.nodes.size()) - 1;
 
@@ -333,20 +334,17 @@ void addCars(SProject& project) {
                  .attenuated = true,
                  .innerRange = 10,
                  .outerRange = 80};
-    project.lights.push_back(light);
-    SNode lightAbove = lightNode(light.name, NodeKind::omniLight, {0, 2.5, 0});
-    lightAbove.parent = carNode;
-    project.nodes.push_back(lightAbove);
+    addLight(project, light, {.position = constantTrack(SVec3{0, 2.5, 0}), .parent = carNode});
   }
 }
 
 void addSkyLights(SProject& project) {
-  SLight moon{
-      .name = "Moon", .position = {500, 1000, 700}, .color = {0.45, 0.55, 0.85}, .multiplier = 0.5};
-  project.lights.push_back(moon);
-  project.nodes.push_back(lightNode(moon.name, NodeKind::omniLight, moon.position));
+  addLight(project, {.name = "Moon",
+                     .position = {500, 1000, 700},
+                     .color = {0.45, 0.55, 0.85},
+                     .multiplier = 0.5});
 
-  SVec3 top = towerBase(kTowers[0]) + SVec3{0, kTowers[0].height + 12, 0};
+  SVec3 top = towerBase(towers[0]) + SVec3{0, towers[0].height + 12, 0};
   auto sweep = [](int frame) {
     double a = cycle(frame, 3);
     return SVec3{350 * std::cos(a), 0, 350 * std::sin(a)};
@@ -362,29 +360,11 @@ void addSkyLights(SProject& project) {
                 .target = sweep(0),
                 .hotspot = 10,
                 .falloff = 18};
-  project.lights.push_back(search);
-  SNode node = lightNode(search.name, NodeKind::spotLight, top);
-  node.color = sampledTrack<SVec3>(
-      0, kFrames, 125,
-      [](int frame) {
-        return frame % 250 == 0 ? SVec3{0.9, 0.95, 1.0} : SVec3{0.7, 0.8, 1.0};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(node);
-  SNode target = lightNode(search.name, NodeKind::spotTarget, search.target);
-  target.position = sampledTrack<SVec3>(0, kFrames, 25, sweep);
-  project.nodes.push_back(target);
+  addLight(project, search,
+           {.color = alternatingTrack(keyframes, 125, {0.9, 0.95, 1.0}, {0.7, 0.8, 1.0}),
+            .target = sampledTrack<SVec3>(0, keyframes, 25, sweep)});
 
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
-  ambient.color = sampledTrack<SVec3>(
-      0, kFrames, 625,
-      [](int frame) {
-        return frame % 1250 == 0 ? SVec3{0.4, 0.42, 0.5} : SVec3{0.48, 0.5, 0.58};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(ambient);
+  addAmbient(project, alternatingTrack(keyframes, 625, {0.4, 0.42, 0.5}, {0.48, 0.5, 0.58}));
 }
 
 // In from high over the edge of the city, down over the roofs and round the towers, and up and
@@ -392,14 +372,14 @@ void addSkyLights(SProject& project) {
 // flight tightens at each key and overshoots it a little.
 void addCamera(SProject& project) {
   auto eye = [](int frame) {
-    double t = static_cast<double>(frame) / kFrames;
+    double t = static_cast<double>(frame) / keyframes;
     double a = -0.75 * std::numbers::pi + 1.6 * std::numbers::pi * t;
     double r = 560 - 240 * std::sin(std::numbers::pi * t);
     double h = 320 - 150 * std::sin(std::numbers::pi * t) + 20 * std::sin(6 * std::numbers::pi * t);
     return SVec3{r * std::cos(a), h, r * std::sin(a)};
   };
   auto lookAt = [](int frame) {
-    double t = static_cast<double>(frame) / kFrames;
+    double t = static_cast<double>(frame) / keyframes;
     double a = -0.75 * std::numbers::pi + 1.6 * std::numbers::pi * t + 0.45;
     double r = 0.3 * (560 - 240 * std::sin(std::numbers::pi * t));
     return SVec3{r * std::cos(a), 30, r * std::sin(a)};
@@ -409,14 +389,10 @@ void addCamera(SProject& project) {
                  .target = lookAt(0),
                  .lens = 2400.0 / 62.0,
                  .farLimit = 5000};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position =
-      sampledTrack<SVec3>(0, kFrames, 50, eye, TrackLoop::single, SSpline{0.15f, 0, 0.2f, 0, 0});
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = sampledTrack<SVec3>(0, kFrames, 50, lookAt);
-  project.nodes.push_back(target);
+  addCameraWithTarget(project, camera,
+                      {.eye = sampledTrack<SVec3>(0, keyframes, 50, eye, TrackLoop::single,
+                                                  SSpline{0.15f, 0, 0.2f, 0, 0}),
+                       .target = sampledTrack<SVec3>(0, keyframes, 50, lookAt)});
 }
 
 }  // namespace
@@ -424,7 +400,7 @@ void addCamera(SProject& project) {
 SProject buildCityScene() {
   SProject project;
   project.materials = cityMaterials();
-  project.segmentEnd = kFrames;
+  project.segmentEnd = keyframes;
   addGround(project);
   addBlocks(project);
   addTowers(project);

@@ -5,27 +5,24 @@
 #include "animation.h"
 #include "meshbuilder.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
 // 900 keyframes of 0.072 s: 65 s for a stage of 58.
-constexpr int kFrames = 900;
-constexpr double kDomeRadius = 600;
+constexpr int keyframes = 900;
+constexpr double domeRadius = 600;
 // The key light hangs above the knot, close to the dome's centre, and is bright enough that the
 // dome and the halo are lit beyond full everywhere: the engine then draws them as plain texture.
-const SVec3 kKeyLight{0, 90, 0};
+const SVec3 keyLight{0, 90, 0};
 
 enum Material { mNebula, mChrome, mGlass, mHalo, mGold };
 
-double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / keyframes; }
 
 std::vector<SMaterial> creditMaterials() {
   return {
-      {.name = "Nebula",
-       .ambient = {255, 255, 255},
-       .diffuse = {255, 255, 255},
-       .shading = Shading::gouraud,
-       .textureMap = kNebulaTexture},
+      backdropMaterial("Nebula", nebulaTexture),
       {.name = "Chrome",
        .ambient = {80, 80, 90},
        .diffuse = {200, 200, 210},
@@ -33,7 +30,7 @@ std::vector<SMaterial> creditMaterials() {
        .shininess = 60,
        .strength = 60,
        .shading = Shading::phong,
-       .reflectionMap = kChromeTexture},
+       .reflectionMap = chromeTexture},
       {.name = "BlueGlass",
        .ambient = {30, 45, 90},
        .diffuse = {110, 165, 255},
@@ -47,7 +44,7 @@ std::vector<SMaterial> creditMaterials() {
        .diffuse = {255, 200, 120},
        .transparency = 45,
        .shading = Shading::gouraud,
-       .textureMap = kHaloTexture},
+       .textureMap = haloTexture},
       {.name = "GoldShard",
        .ambient = {90, 60, 10},
        .diffuse = {240, 170, 50},
@@ -60,10 +57,10 @@ std::vector<SMaterial> creditMaterials() {
 
 // A (2, 3) torus knot: its strands pass 20 apart, far more than the tube's width.
 void addKnot(SProject& project) {
-  constexpr int kSteps = 180;
+  constexpr int steps = 180;
   std::vector<SVec3> points;
-  for (int i = 0; i < kSteps; ++i) {
-    double t = 2 * std::numbers::pi * i / kSteps;
+  for (int i = 0; i < steps; ++i) {
+    double t = 2 * std::numbers::pi * i / steps;
     double r = 34 + 13 * std::cos(3 * t);
     points.push_back({r * std::cos(2 * t), 13 * std::sin(3 * t), r * std::sin(2 * t)});
   }
@@ -76,7 +73,7 @@ void addKnot(SProject& project) {
   addTube(builder, pathFrames(points, true), tube);
   project.meshes.push_back(builder.finish());
   SNode node = transformNode("Knot", {});
-  node.rotation = sampledTrack<SQuat>(0, kFrames, 30, [](int frame) {
+  node.rotation = sampledTrack<SQuat>(0, keyframes, 30, [](int frame) {
     return axisAngle({1, 0, 0}, 0.26 * std::sin(cycle(frame, 2))) *
            axisAngle({0, 1, 0}, cycle(frame, 1));
   });
@@ -88,7 +85,7 @@ void addHalo(SProject& project) {
   addAnnulus(builder, {}, {0, 1, 0}, 50, 82, 48, 6, mHalo);
   project.meshes.push_back(builder.finish({0, -4, 0}));
   SNode node = transformNode("Halo", {0, -4, 0});
-  node.rotation = sampledTrack<SQuat>(0, kFrames, 60, [](int frame) {
+  node.rotation = sampledTrack<SQuat>(0, keyframes, 60, [](int frame) {
     return axisAngle({0, 1, 0}, -cycle(frame, 0.5));
   });
   project.nodes.push_back(node);
@@ -122,7 +119,7 @@ void addOrbs(SProject& project) {
     project.meshes.push_back(builder.finish(place(0)));
     SNode node = transformNode(name, place(0));
     node.position =
-        sampledTrack<SVec3>(0, kFrames, 15, place, TrackLoop::single, SSpline{0, 0.15f, 0, 0, 0});
+        sampledTrack<SVec3>(0, keyframes, 15, place, TrackLoop::single, SSpline{0, 0.15f, 0, 0, 0});
     project.nodes.push_back(node);
   }
 }
@@ -150,18 +147,16 @@ void addShards(SProject& project) {
     };
     project.meshes.push_back(builder.finish(place(0)));
     SNode node = transformNode(name, place(0));
-    node.position = sampledTrack<SVec3>(0, kFrames, 20, place);
+    node.position = sampledTrack<SVec3>(0, keyframes, 20, place);
     SVec3 axis = normalized({std::cos(angle), 1, std::sin(angle)});
     node.rotation = sampledTrack<SQuat>(
-        0, kFrames, 25, [=](int frame) { return axisAngle(axis, cycle(frame, 4)); });
+        0, keyframes, 25, [=](int frame) { return axisAngle(axis, cycle(frame, 4)); });
     project.nodes.push_back(node);
   }
 }
 
 void addLights(SProject& project) {
-  SLight key{.name = "KeyLight", .position = kKeyLight, .multiplier = 1.5};
-  project.lights.push_back(key);
-  project.nodes.push_back(lightNode(key.name, NodeKind::omniLight, key.position));
+  addLight(project, {.name = "KeyLight", .position = keyLight, .multiplier = 1.5});
 
   auto warmPlace = [](int frame) {
     double a = cycle(frame, 1);
@@ -174,16 +169,9 @@ void addLights(SProject& project) {
               .attenuated = true,
               .innerRange = 40,
               .outerRange = 220};
-  project.lights.push_back(warm);
-  SNode warmNode = lightNode(warm.name, NodeKind::omniLight, warm.position);
-  warmNode.position = sampledTrack<SVec3>(0, kFrames, 15, warmPlace);
-  warmNode.color = sampledTrack<SVec3>(
-      0, kFrames, 150,
-      [](int frame) {
-        return frame % 300 == 0 ? SVec3{1.0, 0.7, 0.3} : SVec3{1.0, 0.45, 0.2};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(warmNode);
+  addLight(project, warm,
+           {.position = sampledTrack<SVec3>(0, keyframes, 15, warmPlace),
+            .color = alternatingTrack(keyframes, 150, {1.0, 0.7, 0.3}, {1.0, 0.45, 0.2})});
 
   auto coolPlace = [](int frame) {
     double a = std::numbers::pi - cycle(frame, 1);
@@ -200,34 +188,22 @@ void addLights(SProject& project) {
               .target = {},
               .hotspot = 25,
               .falloff = 50};
-  project.lights.push_back(cool);
-  SNode coolNode = lightNode(cool.name, NodeKind::spotLight, cool.position);
-  coolNode.position = sampledTrack<SVec3>(0, kFrames, 15, coolPlace);
-  coolNode.color = sampledTrack<SVec3>(
-      0, kFrames, 225,
-      [](int frame) {
-        return frame % 450 == 0 ? SVec3{0.3, 0.5, 1.0} : SVec3{0.5, 0.3, 1.0};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(coolNode);
-  project.nodes.push_back(lightNode(cool.name, NodeKind::spotTarget, cool.target));
+  addLight(project, cool,
+           {.position = sampledTrack<SVec3>(0, keyframes, 15, coolPlace),
+            .color = alternatingTrack(keyframes, 225, {0.3, 0.5, 1.0}, {0.5, 0.3, 1.0})});
 }
 
 // A slow arc round the knot from above, aimed below it, so the knot rides over the credits.
 void addCamera(SProject& project) {
   auto eye = [](int frame) {
-    double a = -0.6 * std::numbers::pi + 0.6 * std::numbers::pi * frame / kFrames;
+    double a = -0.6 * std::numbers::pi + 0.6 * std::numbers::pi * frame / keyframes;
     double r = 180 + 15 * std::sin(cycle(frame, 1));
     return SVec3{r * std::cos(a), 55 + 10 * std::sin(cycle(frame, 1.5)), r * std::sin(a)};
   };
   SCamera camera{.name = "CredCam", .position = eye(0), .target = {0, -18, 0}, .lens = 40};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(0, kFrames, 30, eye);
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = constantTrack(camera.target);
-  project.nodes.push_back(target);
+  addCameraWithTarget(
+      project, camera,
+      {.eye = sampledTrack<SVec3>(0, keyframes, 30, eye), .target = constantTrack(camera.target)});
 }
 
 }  // namespace
@@ -235,11 +211,8 @@ void addCamera(SProject& project) {
 SProject buildCreditScene() {
   SProject project;
   project.materials = creditMaterials();
-  project.segmentEnd = kFrames;
-  CMeshBuilder dome("Dome");
-  addSphere(dome, {}, {kDomeRadius, kDomeRadius, kDomeRadius}, 24, 14, true, mNebula, 1);
-  project.meshes.push_back(dome.finish());
-  project.nodes.push_back(transformNode("Dome", {}));
+  project.segmentEnd = keyframes;
+  addBackdrop(project, "Dome", domeRadius, mNebula);
   addKnot(project);
   addHalo(project);
   addOrbs(project);

@@ -5,28 +5,25 @@
 #include "animation.h"
 #include "meshbuilder.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
 // 1100 keyframes of 0.055 s: 60 s for a stage of 55. The flower opens over the first 20 s and
 // sways from then on.
-constexpr int kFrames = 1100;
-constexpr int kOpenStart = 40;
-constexpr int kOpenEnd = 380;
-constexpr double kDegree = std::numbers::pi / 180;
-constexpr int kPetalsPerRing = 8;
+constexpr int keyframes = 1100;
+constexpr int openStart = 40;
+constexpr int openEnd = 380;
+constexpr double degree = std::numbers::pi / 180;
+constexpr int petalsPerRing = 8;
 
 enum Material { mSky, mPetal, mStem, mPollen, mLeaf };
 
-double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / keyframes; }
 
 std::vector<SMaterial> flowerMaterials() {
   return {
-      {.name = "BokehSky",
-       .ambient = {255, 255, 255},
-       .diffuse = {255, 255, 255},
-       .shading = Shading::gouraud,
-       .textureMap = kFlowerSkyTexture},
+      backdropMaterial("BokehSky", flowerSkyTexture),
       {.name = "Petal",
        .ambient = {200, 90, 140},
        .diffuse = {250, 150, 200},
@@ -36,7 +33,7 @@ std::vector<SMaterial> flowerMaterials() {
        .transparency = 30,
        .shading = Shading::gouraud,
        .twoSided = true,
-       .textureMap = kPetalTexture},
+       .textureMap = petalTexture},
       {.name = "Stem",
        .ambient = {20, 60, 20},
        .diffuse = {60, 160, 50},
@@ -59,7 +56,7 @@ std::vector<SMaterial> flowerMaterials() {
        .strength = 20,
        .shading = Shading::flat,
        .twoSided = true,
-       .textureMap = kLeafTexture},
+       .textureMap = leafTexture},
   };
 }
 
@@ -102,8 +99,8 @@ struct SPetalRing {
 // ease at both ends of the opening, then breathing a few degrees.
 void addPetals(SProject& project, int head) {
   const SPetalRing rings[] = {
-      {"PetalO", kPetalsPerRing, 7, 36, 17, 64, 0},
-      {"PetalI", kPetalsPerRing, 4.5, 27, 13, 38, std::numbers::pi / kPetalsPerRing}};
+      {"PetalO", petalsPerRing, 7, 36, 17, 64, 0},
+      {"PetalI", petalsPerRing, 4.5, 27, 13, 38, std::numbers::pi / petalsPerRing}};
   for (const SPetalRing& ring : rings) {
     for (int k = 0; k < ring.count; ++k) {
       double yaw = ring.phase + 2 * std::numbers::pi * k / ring.count;
@@ -119,19 +116,19 @@ void addPetals(SProject& project, int head) {
       node.pivot = base;
       double bud = 12 + 0.5 * (k % 3);
       auto tilt = [&](int frame) {
-        if (frame <= kOpenStart) return bud;
-        if (frame <= kOpenEnd) return ring.openTilt;
-        return ring.openTilt + 5 * std::sin(cycle(frame - kOpenEnd, 6) + k);
+        if (frame <= openStart) return bud;
+        if (frame <= openEnd) return ring.openTilt;
+        return ring.openTilt + 5 * std::sin(cycle(frame - openEnd, 6) + k);
       };
       auto orientation = [&](int frame) {
-        double sway = 3 * kDegree * std::sin(cycle(frame, 5) + 0.7 * k);
-        return axisAngle({0, 1, 0}, yaw + sway) * axisAngle({1, 0, 0}, tilt(frame) * kDegree);
+        double sway = 3 * degree * std::sin(cycle(frame, 5) + 0.7 * k);
+        return axisAngle({0, 1, 0}, yaw + sway) * axisAngle({1, 0, 0}, tilt(frame) * degree);
       };
       STrack<SQuat> rotation;
       rotation.keys.push_back({0, orientation(0), {}});
-      rotation.keys.push_back({kOpenStart, orientation(kOpenStart), SSpline{0, 0, 0, 0, 1}});
-      rotation.keys.push_back({kOpenEnd, orientation(kOpenEnd), SSpline{0, 0, 0, 1, 0}});
-      for (int frame = kOpenEnd + 60; frame <= kFrames; frame += 60) {
+      rotation.keys.push_back({openStart, orientation(openStart), SSpline{0, 0, 0, 0, 1}});
+      rotation.keys.push_back({openEnd, orientation(openEnd), SSpline{0, 0, 0, 1, 0}});
+      for (int frame = openEnd + 60; frame <= keyframes; frame += 60) {
         rotation.keys.push_back({frame, orientation(frame), SSpline{0.5f, 0, 0, 0, 0}});
       }
       node.rotation = rotation;
@@ -166,8 +163,8 @@ void addLeaf(SProject& project, int root, const std::string& name, double height
   node.pivot = base;
   SVec3 across = rotate(turn, {0, 0, 1});
   node.rotation = sampledTrack<SQuat>(
-      0, kFrames, 50,
-      [&](int frame) { return axisAngle(across, 5 * kDegree * std::sin(cycle(frame, 4) + yaw)); },
+      0, keyframes, 50,
+      [&](int frame) { return axisAngle(across, 5 * degree * std::sin(cycle(frame, 4) + yaw)); },
       TrackLoop::loop);
   project.nodes.push_back(node);
 }
@@ -178,9 +175,9 @@ void addFlower(SProject& project) {
   SNode root = dummyNode("FlowerBase", {0, -80, 0});
   root.hasPivot = true;
   root.rotation = sampledTrack<SQuat>(
-      0, kFrames, 50,
+      0, keyframes, 50,
       [](int frame) {
-        return axisAngle({0, 0, 1}, 2.5 * kDegree * std::sin(cycle(frame, 2)));
+        return axisAngle({0, 0, 1}, 2.5 * degree * std::sin(cycle(frame, 2)));
       },
       TrackLoop::loop);
   project.nodes.push_back(root);
@@ -206,10 +203,10 @@ void addFlower(SProject& project) {
   SNode head = dummyNode("FlowerHead", top, rootIndex);
   head.hasPivot = true;
   head.rotation = sampledTrack<SQuat>(
-      0, kFrames, 25,
+      0, keyframes, 25,
       [](int frame) {
-        return axisAngle({0, 0, 1}, 6 * kDegree * std::sin(cycle(frame, 4))) *
-               axisAngle({1, 0, 0}, (-24 + 4 * std::sin(cycle(frame, 3))) * kDegree);
+        return axisAngle({0, 0, 1}, 6 * degree * std::sin(cycle(frame, 4))) *
+               axisAngle({1, 0, 0}, (-24 + 4 * std::sin(cycle(frame, 3))) * degree);
       },
       TrackLoop::loop);
   project.nodes.push_back(head);
@@ -222,10 +219,10 @@ void addFlower(SProject& project) {
 }
 
 void addLights(SProject& project) {
-  SLight sun{
-      .name = "Sun", .position = {-120, 150, -160}, .color = {1.0, 0.95, 0.88}, .multiplier = 0.8};
-  project.lights.push_back(sun);
-  project.nodes.push_back(lightNode(sun.name, NodeKind::omniLight, sun.position));
+  addLight(project, {.name = "Sun",
+                     .position = {-120, 150, -160},
+                     .color = {1.0, 0.95, 0.88},
+                     .multiplier = 0.8});
 
   auto circle = [](int frame) {
     double a = cycle(frame, 3);
@@ -242,26 +239,16 @@ void addLights(SProject& project) {
               .target = {0, 0, 0},
               .hotspot = 35,
               .falloff = 60};
-  project.lights.push_back(glow);
-  SNode node = lightNode(glow.name, NodeKind::spotLight, glow.position);
-  node.position = sampledTrack<SVec3>(0, kFrames, 20, circle);
-  node.color = sampledTrack<SVec3>(
-      0, kFrames, 275,
-      [](int frame) {
-        return frame % 550 == 0 ? SVec3{1.0, 0.45, 0.7} : SVec3{1.0, 0.75, 0.35};
-      },
-      TrackLoop::loop);
-  project.nodes.push_back(node);
-  project.nodes.push_back(lightNode(glow.name, NodeKind::spotTarget, glow.target));
+  addLight(project, glow,
+           {.position = sampledTrack<SVec3>(0, keyframes, 20, circle),
+            .color = alternatingTrack(keyframes, 275, {1.0, 0.45, 0.7}, {1.0, 0.75, 0.35})});
 
   // Dawn: the ambient light grows as the flower opens.
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
-  ambient.color.keys = {{0, {0.05, 0.05, 0.07}, {}},
-                        {kOpenEnd, {0.18, 0.16, 0.17}, SSpline{0, 0, 0, 1, 0}},
-                        {kFrames, {0.22, 0.2, 0.2}, {}}};
-  project.nodes.push_back(ambient);
+  STrack<SVec3> dawn;
+  dawn.keys = {{0, {0.05, 0.05, 0.07}, {}},
+               {openEnd, {0.18, 0.16, 0.17}, SSpline{0, 0, 0, 1, 0}},
+               {keyframes, {0.22, 0.2, 0.2}, {}}};
+  addAmbient(project, dawn);
 }
 
 // The flower stands left of the middle and above the greetings in the lower right corner; the
@@ -271,20 +258,19 @@ void addCamera(SProject& project) {
                  .position = {-40, 70, -170},
                  .target = {24, -8, 0},
                  .lens = 2400.0 / 54.0};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(
-      0, kFrames, 100,
-      [](int frame) {
-        return SVec3{-40 + 25 * std::sin(cycle(frame, 1)), 70 + 12 * std::sin(cycle(frame, 1.5)),
-                     -170 + 20.0 * frame / kFrames};
-      },
-      TrackLoop::single, SSpline{0.2f, 0.1f, -0.2f, 0, 0});
-  node.fov.keys = {{0, 54, {}}, {kOpenEnd, 50, SSpline{0, 0, 0, 0.5f, 0}}, {kFrames, 44, {}}};
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = constantTrack(camera.target);
-  project.nodes.push_back(target);
+  STrack<double> closingIn;
+  closingIn.keys = {{0, 54, {}}, {openEnd, 50, SSpline{0, 0, 0, 0.5f, 0}}, {keyframes, 44, {}}};
+  addCameraWithTarget(project, camera,
+                      {.eye = sampledTrack<SVec3>(
+                           0, keyframes, 100,
+                           [](int frame) {
+                             return SVec3{-40 + 25 * std::sin(cycle(frame, 1)),
+                                          70 + 12 * std::sin(cycle(frame, 1.5)),
+                                          -170 + 20.0 * frame / keyframes};
+                           },
+                           TrackLoop::single, SSpline{0.2f, 0.1f, -0.2f, 0, 0}),
+                       .target = constantTrack(camera.target),
+                       .fov = closingIn});
 }
 
 }  // namespace
@@ -292,11 +278,8 @@ void addCamera(SProject& project) {
 SProject buildFlowerScene() {
   SProject project;
   project.materials = flowerMaterials();
-  project.segmentEnd = kFrames;
-  CMeshBuilder sky("Sky");
-  addSphere(sky, {}, {420, 420, 420}, 24, 14, true, mSky, 1);
-  project.meshes.push_back(sky.finish());
-  project.nodes.push_back(transformNode("Sky", {}));
+  project.segmentEnd = keyframes;
+  addBackdrop(project, "Sky", 420, mSky);
   addFlower(project);
   addLights(project);
   addCamera(project);

@@ -14,8 +14,8 @@ bool writeHeightMap(const std::string& fontDirectory, CDataDirectory& data) {
     std::fprintf(stderr, "makedata: cannot open font %s\n", path.c_str());
     return false;
   }
-  const int width = kHeightMapWidth;
-  const int height = kHeightMapHeight;
+  const int width = heightMapWidth;
+  const int height = heightMapHeight;
   CPlane heights(width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

@@ -5,7 +5,7 @@
 
 #include "datadirectory.h"
 
-constexpr int kHeightMapWidth = 320;
-constexpr int kHeightMapHeight = 240;
+constexpr int heightMapWidth = 320;
+constexpr int heightMapHeight = 240;
 
 bool writeHeightMap(const std::string& fontDirectory, CDataDirectory& data);

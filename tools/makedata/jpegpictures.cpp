@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr int kTitleWidth = 640;
-constexpr int kTitleHeight = 480;
-constexpr int kJpegQuality = 92;
+constexpr float pi = 3.14159265f;
+constexpr int titleWidth = 640;
+constexpr int titleHeight = 480;
+constexpr int jpegQuality = 92;
 
 bool openFont(CFont& font, const std::string& fontDirectory, const char* file, int size) {
   if (font.open(fontDirectory + "/" + file) && font.setPixelSize(size)) return true;
@@ -21,7 +21,7 @@ bool openFont(CFont& font, const std::string& fontDirectory, const char* file, i
 
 bool writeJpeg(CDataDirectory& data, const char* name, const CImage& image) {
   CBytes bytes;
-  if (!encodeJpeg(image, kJpegQuality, bytes)) {
+  if (!encodeJpeg(image, jpegQuality, bytes)) {
     std::fprintf(stderr, "makedata: cannot encode %s\n", name);
     return false;
   }
@@ -55,12 +55,12 @@ CPlane haloOf(const CPlane& letters, int grow, int radius, int pad) {
 }
 
 void paintSky(CImage& image, int horizon) {
-  static const SStop kSky[] = {{0.0f, {0.02f, 0.01f, 0.09f}},
-                               {0.5f, {0.17f, 0.03f, 0.30f}},
-                               {0.82f, {0.68f, 0.14f, 0.42f}},
-                               {1.0f, {1.0f, 0.52f, 0.32f}}};
+  static const SStop skyStops[] = {{0.0f, {0.02f, 0.01f, 0.09f}},
+                                   {0.5f, {0.17f, 0.03f, 0.30f}},
+                                   {0.82f, {0.68f, 0.14f, 0.42f}},
+                                   {1.0f, {1.0f, 0.52f, 0.32f}}};
   for (int y = 0; y < horizon; ++y) {
-    SColor color = gradient(kSky, static_cast<float>(y) / horizon);
+    SColor color = gradient(skyStops, static_cast<float>(y) / horizon);
     for (int x = 0; x < image.width(); ++x) image.at(x, y) = color;
   }
   CRandom random(0x5eed01);
@@ -84,7 +84,7 @@ void paintSky(CImage& image, int horizon) {
 
 // The striped sun low over the horizon, with a halo into the sky.
 void paintSun(CImage& image, float cx, float cy, float radius, int horizon) {
-  static const SStop kSun[] = {
+  static const SStop sunStops[] = {
       {0.0f, {1.0f, 0.97f, 0.55f}}, {0.55f, {1.0f, 0.62f, 0.3f}}, {1.0f, {1.0f, 0.2f, 0.55f}}};
   for (int y = 0; y < horizon; ++y) {
     for (int x = 0; x < image.width(); ++x) {
@@ -104,7 +104,7 @@ void paintSun(CImage& image, float cx, float cy, float radius, int horizon) {
         float phase = std::fmod(y - stripeStart, period);
         inside *= clamp01(std::fabs(phase - period * 0.5f) - gap * 0.5f + 0.5f);
       }
-      if (inside > 0.0f) image.at(x, y) = mixColor(image.at(x, y), gradient(kSun, t), inside);
+      if (inside > 0.0f) image.at(x, y) = mixColor(image.at(x, y), gradient(sunStops, t), inside);
     }
   }
 }
@@ -169,23 +169,23 @@ bool writeTitlePicture(const std::string& fontDirectory, CDataDirectory& data) {
     return false;
   }
   const int horizon = 318;
-  CImage image(kTitleWidth, kTitleHeight);
+  CImage image(titleWidth, titleHeight);
   paintSky(image, horizon);
   paintSun(image, 320.0f, 300.0f, 112.0f, horizon);
   paintMountains(image, horizon);
   paintGround(image, horizon);
 
   CPlane title = titleFont.render("VDEMO", 0, 4);
-  int titleX = (kTitleWidth - title.width()) / 2;
+  int titleX = (titleWidth - title.width()) / 2;
   int titleY = 34;
   const int pad = 40;
   image.glow(haloOf(title, 6, 14, pad), titleX - pad, titleY - pad, {0.75f, 0.15f, 0.7f});
   CPlane outline = haloOf(title, 4, 0, pad);
   image.paint(outline, titleX - pad, titleY - pad, {0.05f, 0.02f, 0.12f});
   // Chrome: bright sky above a hard horizon line, a warm reflection below it.
-  static const SStop kChrome[] = {{0.0f, {0.75f, 0.92f, 1.0f}},  {0.5f, {0.32f, 0.5f, 0.95f}},
-                                  {0.54f, {0.1f, 0.03f, 0.25f}}, {0.62f, {0.55f, 0.2f, 0.6f}},
-                                  {0.8f, {1.0f, 0.62f, 0.78f}},  {1.0f, {1.0f, 0.95f, 0.85f}}};
+  static const SStop chromeStops[] = {{0.0f, {0.75f, 0.92f, 1.0f}},  {0.5f, {0.32f, 0.5f, 0.95f}},
+                                      {0.54f, {0.1f, 0.03f, 0.25f}}, {0.62f, {0.55f, 0.2f, 0.6f}},
+                                      {0.8f, {1.0f, 0.62f, 0.78f}},  {1.0f, {1.0f, 0.95f, 0.85f}}};
   int inkTop = title.height();
   int inkBottom = 0;
   for (int y = 0; y < title.height(); ++y) {
@@ -198,7 +198,7 @@ bool writeTitlePicture(const std::string& fontDirectory, CDataDirectory& data) {
   }
   for (int y = 0; y < title.height(); ++y) {
     SColor chrome =
-        gradient(kChrome, static_cast<float>(y - inkTop) / std::max(1, inkBottom - inkTop));
+        gradient(chromeStops, static_cast<float>(y - inkTop) / std::max(1, inkBottom - inkTop));
     for (int x = 0; x < title.width(); ++x) {
       int tx = titleX + x;
       int ty = titleY + y;
@@ -208,7 +208,7 @@ bool writeTitlePicture(const std::string& fontDirectory, CDataDirectory& data) {
   }
 
   CPlane line = lineFont.render("a real-time software-rendered journey", 0, 3);
-  int lineX = (kTitleWidth - line.width()) / 2;
+  int lineX = (titleWidth - line.width()) / 2;
   int lineY = 428;
   image.paint(haloOf(line, 3, 3, 12), lineX - 12, lineY - 12, {0.02f, 0.0f, 0.05f}, 1.6f);
   image.glow(haloOf(line, 1, 4, 12), lineX - 12, lineY - 12, {0.1f, 0.5f, 0.6f});
@@ -286,7 +286,7 @@ void paintStem(CImage& image, float topX, float topY) {
         float v = -dx * uy + dy * ux;
         if (u <= 0.0f || u >= leaf.length) continue;
         float t = u / leaf.length;
-        float half = leaf.width * 0.5f * std::pow(std::sin(kPi * t), 0.8f) * (1.0f - 0.3f * t);
+        float half = leaf.width * 0.5f * std::pow(std::sin(pi * t), 0.8f) * (1.0f - 0.3f * t);
         float cover = clamp01(half - std::fabs(v) + 0.5f);
         if (cover <= 0.0f) continue;
         float vein = clamp01(1.2f - std::fabs(v)) * 0.5f;
@@ -309,7 +309,7 @@ struct SPetalLayer {
 };
 
 float petalHalfWidth(const SPetalLayer& layer, float t) {
-  return layer.width * 0.5f * std::pow(std::sin(kPi * std::pow(t, 1.4f)), 0.6f);
+  return layer.width * 0.5f * std::pow(std::sin(pi * std::pow(t, 1.4f)), 0.6f);
 }
 
 // Coverage of pixel (x, y) by the petal, with its position along (t) and across (s) for shading.
@@ -328,7 +328,7 @@ float petalCover(const SPetalLayer& layer, float angle, float dx, float dy, floa
 void paintFlowerHead(CImage& image, float cx, float cy) {
   const SPetalLayer layers[] = {
       {9, 0.0f, 178.0f, 98.0f, {0.5f, 0.05f, 0.32f}, {0.92f, 0.4f, 0.66f}},
-      {9, kPi / 9.0f, 128.0f, 78.0f, {0.75f, 0.12f, 0.42f}, {1.0f, 0.74f, 0.86f}},
+      {9, pi / 9.0f, 128.0f, 78.0f, {0.75f, 0.12f, 0.42f}, {1.0f, 0.74f, 0.86f}},
   };
   CPlane shadow(image.width(), image.height());
   for (int y = 0; y < image.height(); ++y) {
@@ -336,7 +336,7 @@ void paintFlowerHead(CImage& image, float cx, float cy) {
       float t = 0.0f;
       float s = 0.0f;
       for (int k = 0; k < layers[0].count; ++k) {
-        float angle = layers[0].angle + 2.0f * kPi * k / layers[0].count;
+        float angle = layers[0].angle + 2.0f * pi * k / layers[0].count;
         shadow.at(x, y) = std::max(
             shadow.at(x, y), petalCover(layers[0], angle, x - 10.0f - cx, y - 14.0f - cy, &t, &s));
       }
@@ -346,7 +346,7 @@ void paintFlowerHead(CImage& image, float cx, float cy) {
   image.paint(shadow, 0, 0, {0.0f, 0.02f, 0.02f}, 0.7f);
   for (const SPetalLayer& layer : layers) {
     for (int k = 0; k < layer.count; ++k) {
-      float angle = layer.angle + 2.0f * kPi * k / layer.count;
+      float angle = layer.angle + 2.0f * pi * k / layer.count;
       for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
           float t = 0.0f;
@@ -402,7 +402,7 @@ bool writeFlowerPicture(const std::string& fontDirectory, CDataDirectory& data) 
       !openFont(smallFont, fontDirectory, "DejaVuSans-Bold.ttf", 17)) {
     return false;
   }
-  CImage image(kTitleWidth, kTitleHeight);
+  CImage image(titleWidth, titleHeight);
   paintBokeh(image);
   const float cx = 290.0f;
   const float cy = 205.0f;
@@ -410,19 +410,19 @@ bool writeFlowerPicture(const std::string& fontDirectory, CDataDirectory& data) 
   paintFlowerHead(image, cx, cy);
 
   CPlane caption = captionFont.render("in bloom", 0);
-  int captionX = kTitleWidth - caption.width() - 26;
+  int captionX = titleWidth - caption.width() - 26;
   int captionY = 372;
   image.paint(haloOf(caption, 2, 5, 16), captionX - 16 + 3, captionY - 16 + 4, {0.0f, 0.0f, 0.0f},
               1.2f);
   image.paint(caption, captionX, captionY, {1.0f, 0.97f, 0.92f});
   CPlane small = smallFont.render("v d e m o", 0, 2);
-  image.paint(small, kTitleWidth - small.width() - 30, captionY + caption.height() + 2,
+  image.paint(small, titleWidth - small.width() - 30, captionY + caption.height() + 2,
               {1.0f, 0.75f, 0.85f});
   return writeJpeg(data, "flower.jpg", image);
 }
 
 bool writeDefaultTexture(CDataDirectory& data) {
-  const int side = kDefaultTextureSide;
+  const int side = defaultTextureSide;
   const int tile = 32;
   CImage image(side, side);
   for (int y = 0; y < side; ++y) {

@@ -6,7 +6,7 @@
 
 #include "datadirectory.h"
 
-constexpr int kDefaultTextureSide = 256;
+constexpr int defaultTextureSide = 256;
 
 bool writeTitlePicture(const std::string& fontDirectory, CDataDirectory& data);
 bool writeFlowerPicture(const std::string& fontDirectory, CDataDirectory& data);

@@ -3,6 +3,32 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+namespace {
+
+// The pen's way along the text, in 64ths of a pixel from pen: kerning before each glyph; a glyph
+// that loads is handed to atGlyph with the pen where it starts, then the pen moves on by its
+// advance and the tracking. A glyph that does not load moves the pen by its kerning only.
+template <class F>
+long walkText(FT_Face face, const std::string& text, long pen, int tracking, FT_Int32 load,
+              F atGlyph) {
+  FT_UInt previous = 0;
+  for (unsigned char letter : text) {
+    FT_UInt glyph = FT_Get_Char_Index(face, letter);
+    if (previous && glyph && FT_HAS_KERNING(face)) {
+      FT_Vector kerning;
+      FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kerning);
+      pen += kerning.x;
+    }
+    previous = glyph;
+    if (FT_Load_Glyph(face, glyph, load) != 0) continue;
+    atGlyph(face->glyph, pen);
+    pen += face->glyph->advance.x + tracking * 64L;
+  }
+  return pen;
+}
+
+}  // namespace
+
 CFont::~CFont() {
   if (face_) FT_Done_Face(face_);
   if (library_) FT_Done_FreeType(library_);
@@ -35,38 +61,15 @@ int CFont::lineHeight() const {
 }
 
 int CFont::textWidth(const std::string& text, int tracking) const {
-  long pen = 0;
-  FT_UInt previous = 0;
-  for (unsigned char letter : text) {
-    FT_UInt glyph = FT_Get_Char_Index(face_, letter);
-    if (previous && glyph && FT_HAS_KERNING(face_)) {
-      FT_Vector kerning;
-      FT_Get_Kerning(face_, previous, glyph, FT_KERNING_DEFAULT, &kerning);
-      pen += kerning.x;
-    }
-    if (FT_Load_Glyph(face_, glyph, FT_LOAD_DEFAULT) == 0)
-      pen += face_->glyph->advance.x + tracking * 64L;
-    previous = glyph;
-  }
+  long pen = walkText(face_, text, 0, tracking, FT_LOAD_DEFAULT, [](FT_GlyphSlot, long) {});
   if (!text.empty()) pen -= tracking * 64L;
   return static_cast<int>((pen + 63) >> 6);
 }
 
 CPlane CFont::render(const std::string& text, int margin, int tracking) const {
   CPlane plane(textWidth(text, tracking) + 2 * margin, lineHeight() + 2 * margin);
-  long pen = static_cast<long>(margin) * 64;
   int baseline = margin + ascender();
-  FT_UInt previous = 0;
-  for (unsigned char letter : text) {
-    FT_UInt glyph = FT_Get_Char_Index(face_, letter);
-    if (previous && glyph && FT_HAS_KERNING(face_)) {
-      FT_Vector kerning;
-      FT_Get_Kerning(face_, previous, glyph, FT_KERNING_DEFAULT, &kerning);
-      pen += kerning.x;
-    }
-    previous = glyph;
-    if (FT_Load_Glyph(face_, glyph, FT_LOAD_RENDER) != 0) continue;
-    FT_GlyphSlot slot = face_->glyph;
+  auto draw = [&](FT_GlyphSlot slot, long pen) {
     const FT_Bitmap& bitmap = slot->bitmap;
     int left = static_cast<int>(pen >> 6) + slot->bitmap_left;
     int top = baseline - slot->bitmap_top;
@@ -79,7 +82,7 @@ CPlane CFont::render(const std::string& text, int margin, int tracking) const {
         if (value > plane.at(x, y)) plane.at(x, y) = value;
       }
     }
-    pen += slot->advance.x + tracking * 64L;
-  }
+  };
+  walkText(face_, text, static_cast<long>(margin) * 64, tracking, FT_LOAD_RENDER, draw);
   return plane;
 }

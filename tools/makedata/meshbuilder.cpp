@@ -40,8 +40,8 @@ void CMeshBuilder::grid(const SGrid& grid) {
     for (int column = 0; column < grid.columns; ++column) {
       // A closing cell runs from the highest u (or v) back to 0: the wrap flag makes the engine
       // take its 0 as the full turn instead of drawing the texture backwards across the cell.
-      uint16_t wrap = grid.closedAround && column == grid.columns - 1 ? kWrapU : 0;
-      if (grid.closedAlong && row == grid.rows - 1) wrap |= kWrapV;
+      uint16_t wrap = grid.closedAround && column == grid.columns - 1 ? wrapU : 0;
+      if (grid.closedAlong && row == grid.rows - 1) wrap |= wrapV;
       quad(at(column, row), at(column + 1, row), at(column + 1, row + 1), at(column, row + 1),
            grid.front(column, row), grid.material, grid.smoothing, wrap);
     }

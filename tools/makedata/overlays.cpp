@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr int kMargin = 3;
-constexpr int kOutline = 2;
+constexpr int margin = 3;
+constexpr int outlineWidth = 2;
 
 SRgb keyRgb(uint32_t key) {
   return {static_cast<uint8_t>(key >> 16), static_cast<uint8_t>(key >> 8),
@@ -30,7 +30,7 @@ class CKeyedCanvas {
     CPlane shape(width_, height_);
     for (const SPart& part : parts_) {
       CPlane grown = part.coverage;
-      grown.dilate(kOutline);
+      grown.dilate(outlineWidth);
       shape.stamp(grown, part.x, part.y);
       for (int py = 0; py < part.coverage.height(); ++py) {
         int ty = part.y + py;
@@ -88,7 +88,7 @@ struct STunnelGroup {
 };
 
 // Read top to bottom as the column builds up, one line per sync step.
-constexpr STunnelGroup kTunnelGroups[] = {
+constexpr STunnelGroup tunnelGroups[] = {
     {{"welcome", "aboard", "vdemo", "a journey", "through", "pixels", "and light"},
      {1.0f, 1.0f, 0.92f},
      {1.0f, 0.62f, 0.12f}},
@@ -104,9 +104,9 @@ constexpr STunnelGroup kTunnelGroups[] = {
 int tunnelFontSize(CFont& font, const STunnelGroup& group, int lines) {
   for (int size = 24; size > 8; --size) {
     font.setPixelSize(size);
-    bool fits = (font.lineHeight() + 2 * kMargin) * lines <= kTunnelColumnHeight;
+    bool fits = (font.lineHeight() + 2 * margin) * lines <= tunnelColumnHeight;
     for (int i = 0; i < lines && fits; ++i)
-      fits = font.textWidth(group.lines[i]) + 2 * kMargin <= kTunnelLineWidth;
+      fits = font.textWidth(group.lines[i]) + 2 * margin <= tunnelLineWidth;
     if (fits) return size;
   }
   return 8;
@@ -121,20 +121,20 @@ char greetingLetter(int index) {
 bool writeTunnelLines(const std::string& fontDirectory, CDataDirectory& data) {
   CFont font;
   if (!openFont(font, fontDirectory, "DejaVuSans-Bold.ttf")) return false;
-  for (int group = 0; group < static_cast<int>(kTunnelGroupLines.size()); ++group) {
-    const STunnelGroup& text = kTunnelGroups[group];
-    font.setPixelSize(tunnelFontSize(font, text, kTunnelGroupLines[group]));
-    for (int line = 0; line < kTunnelGroupLines[group]; ++line) {
+  for (int group = 0; group < static_cast<int>(tunnelGroupLines.size()); ++group) {
+    const STunnelGroup& text = tunnelGroups[group];
+    font.setPixelSize(tunnelFontSize(font, text, tunnelGroupLines[group]));
+    for (int line = 0; line < tunnelGroupLines[group]; ++line) {
       CPlane letters = font.render(text.lines[line], 0);
-      int height = letters.height() + 2 * kMargin;
-      CKeyedCanvas canvas(kTunnelLineWidth, height);
-      canvas.add(letters, (kTunnelLineWidth - letters.width()) / 2, kMargin, text.top, text.bottom);
+      int height = letters.height() + 2 * margin;
+      CKeyedCanvas canvas(tunnelLineWidth, height);
+      canvas.add(letters, (tunnelLineWidth - letters.width()) / 2, margin, text.top, text.bottom);
       char name[48];
       std::snprintf(name, sizeof name, "tunnel/ds%d%d.gif", group, line);
       // The middle group is stored compressed, so the show reads some overlays through the gzip
       // stream.
       Storage storage = group == 1 ? Storage::gzip : Storage::plain;
-      if (!writeGif(data, name, canvas.finish({0.05f, 0.04f, 0.16f}, kTunnelKey), storage))
+      if (!writeGif(data, name, canvas.finish({0.05f, 0.04f, 0.16f}, tunnelKey), storage))
         return false;
     }
   }
@@ -148,7 +148,7 @@ struct SCredit {
   const char* name;
 };
 
-constexpr SCredit kCredits[kCreditCount] = {
+constexpr SCredit credits[creditCount] = {
     {"a production of", "the vdemo crew"},
     {"code", "Kestrune"},
     {"graphics", "Ombrell"},
@@ -167,17 +167,17 @@ bool writeCredits(const std::string& fontDirectory, CDataDirectory& data) {
   }
   roleFont.setPixelSize(15);
   nameFont.setPixelSize(29);
-  for (int i = 0; i < kCreditCount; ++i) {
-    CKeyedCanvas canvas(kCreditWidth, kCreditHeight);
+  for (int i = 0; i < creditCount; ++i) {
+    CKeyedCanvas canvas(creditWidth, creditHeight);
     CPlane bar(4, 44, 1.0f);
     canvas.add(bar, 8, 8, {1.0f, 0.75f, 0.2f}, {0.95f, 0.2f, 0.55f});
-    canvas.add(roleFont.render(kCredits[i].role, 0, 2), 22, 4, {1.0f, 0.85f, 0.35f},
+    canvas.add(roleFont.render(credits[i].role, 0, 2), 22, 4, {1.0f, 0.85f, 0.35f},
                {1.0f, 0.55f, 0.15f});
-    canvas.add(nameFont.render(kCredits[i].name, 0), 22, 21, {1.0f, 1.0f, 1.0f},
+    canvas.add(nameFont.render(credits[i].name, 0), 22, 21, {1.0f, 1.0f, 1.0f},
                {0.62f, 0.78f, 1.0f});
     char name[48];
     std::snprintf(name, sizeof name, "credits/cred%d.gif", i);
-    if (!writeGif(data, name, canvas.finish({0.03f, 0.03f, 0.1f}, kCreditKey), Storage::plain))
+    if (!writeGif(data, name, canvas.finish({0.03f, 0.03f, 0.1f}, creditKey), Storage::plain))
       return false;
   }
   return true;
@@ -186,7 +186,7 @@ bool writeCredits(const std::string& fontDirectory, CDataDirectory& data) {
 namespace {
 
 // Invented names only: the first picture is the heading of the list.
-constexpr const char* kGreetings[kGreetingCount] = {
+constexpr const char* greetings[greetingCount] = {
     "greetings to", "Quenderfolk", "Mirrowisp", "Tallowmere", "Fenwickle",  "Orvanthi",
     "Skellidar",    "Pondhollow",  "Zuberine",  "Glimmerack", "Vossendrel", "Brackenloop",
     "Ulmarine",     "Cindrevoss",  "Haverlune", "Knottaway",  "Plimtarn",   "Wexmoor",
@@ -204,19 +204,19 @@ bool writeGreetings(const std::string& fontDirectory, CDataDirectory& data) {
   }
   headingFont.setPixelSize(20);
   nameFont.setPixelSize(20);
-  for (int i = 0; i < kGreetingCount; ++i) {
-    bool heading = i == 0 || i == kGreetingCount - 1;
-    CPlane letters = (heading ? headingFont : nameFont).render(kGreetings[i], 0);
-    CKeyedCanvas canvas(letters.width() + 2 * kMargin, letters.height() + 2 * kMargin);
+  for (int i = 0; i < greetingCount; ++i) {
+    bool heading = i == 0 || i == greetingCount - 1;
+    CPlane letters = (heading ? headingFont : nameFont).render(greetings[i], 0);
+    CKeyedCanvas canvas(letters.width() + 2 * margin, letters.height() + 2 * margin);
     if (heading) {
-      canvas.add(letters, kMargin, kMargin, {1.0f, 0.95f, 0.6f}, {1.0f, 0.6f, 0.1f});
+      canvas.add(letters, margin, margin, {1.0f, 0.95f, 0.6f}, {1.0f, 0.6f, 0.1f});
     } else {
-      canvas.add(letters, kMargin, kMargin, {1.0f, 1.0f, 1.0f}, {0.55f, 1.0f, 0.35f});
+      canvas.add(letters, margin, margin, {1.0f, 1.0f, 1.0f}, {0.55f, 1.0f, 0.35f});
     }
     char name[48];
     std::snprintf(name, sizeof name, "greets/g%c.gif", greetingLetter(i));
     Storage storage = i >= 10 ? Storage::gzip : Storage::plain;
-    if (!writeGif(data, name, canvas.finish({0.04f, 0.06f, 0.05f}, kGreetingKey), storage))
+    if (!writeGif(data, name, canvas.finish({0.04f, 0.06f, 0.05f}, greetingKey), storage))
       return false;
   }
   return true;

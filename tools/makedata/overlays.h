@@ -7,18 +7,18 @@
 #include "datadirectory.h"
 
 // Pictures per tunnel group ("tunnel/ds<group><line>.gif"), and the column's limits.
-constexpr std::array<int, 3> kTunnelGroupLines = {7, 7, 8};
-constexpr int kTunnelLineWidth = 130;
-constexpr int kTunnelColumnHeight = 235;
-constexpr int kCreditCount = 5;
-constexpr int kCreditWidth = 320;
-constexpr int kCreditHeight = 60;
-constexpr int kGreetingCount = 22;
+constexpr std::array<int, 3> tunnelGroupLines = {7, 7, 8};
+constexpr int tunnelLineWidth = 130;
+constexpr int tunnelColumnHeight = 235;
+constexpr int creditCount = 5;
+constexpr int creditWidth = 320;
+constexpr int creditHeight = 60;
+constexpr int greetingCount = 22;
 
 // Key colours as the show compares them: 0x00RRGGBB.
-constexpr uint32_t kTunnelKey = 0x0000FF;
-constexpr uint32_t kCreditKey = 0x0000FC;
-constexpr uint32_t kGreetingKey = 0x636363;
+constexpr uint32_t tunnelKey = 0x0000FF;
+constexpr uint32_t creditKey = 0x0000FC;
+constexpr uint32_t greetingKey = 0x636363;
 
 // "0" to "9", then "a" to "l".
 char greetingLetter(int index);

@@ -4,9 +4,9 @@
 
 namespace {
 
-constexpr size_t kMaxCount = 65535;  // counts and indices of the file are 16 bits
-constexpr size_t kMaxMapName = 12;
-constexpr size_t kMaxName = 255;
+constexpr size_t maxCount = 65535;  // counts and indices of the file are 16 bits
+constexpr size_t maxMapName = 12;
+constexpr size_t maxName = 255;
 
 bool percent(int value) { return value >= 0 && value <= 100; }
 
@@ -14,7 +14,7 @@ template <class T>
 std::string checkTrack(const STrack<T>& track, const char* what) {
   for (size_t i = 0; i < track.keys.size(); ++i) {
     const SKey<T>& key = track.keys[i];
-    if (key.frame < 0 || key.frame > static_cast<int>(kMaxCount))
+    if (key.frame < 0 || key.frame > static_cast<int>(maxCount))
       return std::string(what) + " key frame out of range";
     if (i > 0 && key.frame <= track.keys[i - 1].frame)
       return std::string(what) + " keys out of order";
@@ -35,7 +35,7 @@ std::string checkTrack(const STrack<T>& track, const char* what) {
 }
 
 std::string checkMesh(const SMesh& mesh, size_t materialCount) {
-  if (mesh.positions.size() > kMaxCount || mesh.faces.size() > kMaxCount)
+  if (mesh.positions.size() > maxCount || mesh.faces.size() > maxCount)
     return "too many vertices or faces";
   if (!mesh.mapping.empty() && mesh.mapping.size() != mesh.positions.size())
     return "mapping does not match the vertices";
@@ -45,7 +45,7 @@ std::string checkMesh(const SMesh& mesh, size_t materialCount) {
     }
     if (face.material < 0 || static_cast<size_t>(face.material) >= materialCount)
       return "face without a material";
-    if ((face.wrap & ~(kWrapU | kWrapV)) != 0) return "face with stray flags";
+    if ((face.wrap & ~(wrapU | wrapV)) != 0) return "face with stray flags";
     const SVec3& a = mesh.positions[face.corners[0]];
     const SVec3& b = mesh.positions[face.corners[1]];
     const SVec3& c = mesh.positions[face.corners[2]];
@@ -77,9 +77,9 @@ Animated animatedBy(const SProject& project, const SNode& node) {
   };
   switch (node.kind) {
     case NodeKind::ambient:
-      return node.name == kAmbientName ? Animated::ambient : Animated::none;
+      return node.name == ambientName ? Animated::ambient : Animated::none;
     case NodeKind::object:
-      if (node.name == kDummyName) return node.instance.empty() ? Animated::none : Animated::dummy;
+      if (node.name == dummyName) return node.instance.empty() ? Animated::none : Animated::dummy;
       return isMesh(node.name) ? Animated::mesh : Animated::none;
     case NodeKind::camera:
     case NodeKind::cameraTarget:
@@ -137,17 +137,17 @@ std::string checkNode(const SProject& project, size_t index) {
 
 std::string checkProject(const SProject& project) {
   if (project.segmentStart < 0 || project.segmentEnd <= project.segmentStart ||
-      project.segmentEnd > static_cast<int>(kMaxCount)) {
+      project.segmentEnd > static_cast<int>(maxCount)) {
     return "the frame segment is empty or out of range";
   }
   if (project.cameras.empty()) return "no camera";
   std::set<std::string> names;
   for (const SMaterial& material : project.materials) {
-    if (material.name.empty() || material.name.size() > kMaxName ||
+    if (material.name.empty() || material.name.size() > maxName ||
         !names.insert(material.name).second) {
       return "material name \"" + material.name + "\" empty, too long or twice";
     }
-    if (material.textureMap.size() > kMaxMapName || material.reflectionMap.size() > kMaxMapName) {
+    if (material.textureMap.size() > maxMapName || material.reflectionMap.size() > maxMapName) {
       return "material " + material.name + ": map name longer than 12 characters";
     }
     if (!percent(material.shininess) || !percent(material.strength) ||
@@ -157,7 +157,7 @@ std::string checkProject(const SProject& project) {
   }
   names.clear();
   auto claim = [&](const std::string& name) {
-    return !name.empty() && name.size() <= kMaxName && name != kDummyName && name != kAmbientName &&
+    return !name.empty() && name.size() <= maxName && name != dummyName && name != ambientName &&
            names.insert(name).second;
   };
   for (const SMesh& mesh : project.meshes) {
@@ -184,7 +184,7 @@ std::string checkProject(const SProject& project) {
     std::string problem = checkNode(project, i);
     if (!problem.empty())
       return "node " + std::to_string(i) + " (" + project.nodes[i].name + "): " + problem;
-    if (project.nodes[i].kind == NodeKind::object && project.nodes[i].name != kDummyName &&
+    if (project.nodes[i].kind == NodeKind::object && project.nodes[i].name != dummyName &&
         !meshNodes.insert(project.nodes[i].name).second) {
       return "mesh " + project.nodes[i].name + " has two nodes";
     }

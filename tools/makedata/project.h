@@ -35,15 +35,15 @@ struct SMaterial {
 };
 
 // Face flags of the file: the three edges visible, and the texture wraps.
-constexpr uint16_t kVisibleEdges = 0x0007;
-constexpr uint16_t kWrapU = 0x0008;
-constexpr uint16_t kWrapV = 0x0800;
+constexpr uint16_t visibleEdges = 0x0007;
+constexpr uint16_t wrapU = 0x0008;
+constexpr uint16_t wrapV = 0x0800;
 
 struct SFace {
   std::array<uint16_t, 3> corners{};
   int material = 0;        // index into SProject::materials
   uint32_t smoothing = 0;  // bit i: smoothing group i + 1; 0 for a face of its own
-  uint16_t wrap = 0;       // kWrapU, kWrapV
+  uint16_t wrap = 0;       // wrapU, wrapV
 };
 
 struct SUv {
@@ -120,13 +120,13 @@ enum class NodeKind : uint16_t {
   spotLight = 0xB007,
 };
 
-constexpr const char* kDummyName = "$$$DUMMY";
-constexpr const char* kAmbientName = "$AMBIENT$";
+constexpr const char* dummyName = "$$$DUMMY";
+constexpr const char* ambientName = "$AMBIENT$";
 
 struct SNode {
   NodeKind kind = NodeKind::object;
   std::string
-      name;  // the object animated; kDummyName for a dummy, kAmbientName for the ambient light
+      name;  // the object animated; dummyName for a dummy, ambientName for the ambient light
   std::string instance;  // a dummy's own name, for other readers of the format
   int parent = -1;       // index of an earlier node, or -1
   bool hasPivot = false;

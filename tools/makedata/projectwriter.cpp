@@ -51,7 +51,7 @@ class CChunkWriter {
 
 void writeColorByte(CChunkWriter& out, uint16_t id, const SByteRgb& color) {
   out.begin(id);
-  out.begin(kChunkRgbByte);
+  out.begin(chunkRgbByte);
   out.u8(color.r);
   out.u8(color.g);
   out.u8(color.b);
@@ -63,7 +63,7 @@ void writeColorByte(CChunkWriter& out, uint16_t id, const SByteRgb& color) {
 // gets the same value, as every percentage is at most 100.
 void writePercent(CChunkWriter& out, uint16_t id, int value) {
   out.begin(id);
-  out.begin(kChunkPercent);
+  out.begin(chunkPercent);
   out.u16(static_cast<uint16_t>(value));
   out.end();
   out.end();
@@ -71,10 +71,10 @@ void writePercent(CChunkWriter& out, uint16_t id, int value) {
 
 void writeMap(CChunkWriter& out, uint16_t id, const std::string& file) {
   out.begin(id);
-  out.begin(kChunkPercent);
+  out.begin(chunkPercent);
   out.u16(100);
   out.end();
-  out.begin(kChunkMapFile);
+  out.begin(chunkMapFile);
   out.text(file);
   out.end();
   out.end();
@@ -83,40 +83,40 @@ void writeMap(CChunkWriter& out, uint16_t id, const std::string& file) {
 // Every value is written, none left out: the engine's loader keeps the last colour, percentage
 // and shading it read, so an omitted chunk would take the previous material's value.
 void writeMaterial(CChunkWriter& out, const SMaterial& material) {
-  out.begin(kChunkMaterial);
-  out.begin(kChunkMaterialName);
+  out.begin(chunkMaterial);
+  out.begin(chunkMaterialName);
   out.text(material.name);
   out.end();
-  writeColorByte(out, kChunkAmbient, material.ambient);
-  writeColorByte(out, kChunkDiffuse, material.diffuse);
-  writeColorByte(out, kChunkSpecular, material.specular);
-  writePercent(out, kChunkShininess, material.shininess);
-  writePercent(out, kChunkShininessStrength, material.strength);
-  writePercent(out, kChunkTransparency, material.transparency);
+  writeColorByte(out, chunkAmbient, material.ambient);
+  writeColorByte(out, chunkDiffuse, material.diffuse);
+  writeColorByte(out, chunkSpecular, material.specular);
+  writePercent(out, chunkShininess, material.shininess);
+  writePercent(out, chunkShininessStrength, material.strength);
+  writePercent(out, chunkTransparency, material.transparency);
   if (material.twoSided) {
-    out.begin(kChunkTwoSided);
+    out.begin(chunkTwoSided);
     out.end();
   }
-  out.begin(kChunkShading);
+  out.begin(chunkShading);
   out.u16(static_cast<uint16_t>(material.shading));
   out.end();
-  if (!material.textureMap.empty()) writeMap(out, kChunkTextureMap, material.textureMap);
-  if (!material.reflectionMap.empty()) writeMap(out, kChunkReflectionMap, material.reflectionMap);
+  if (!material.textureMap.empty()) writeMap(out, chunkTextureMap, material.textureMap);
+  if (!material.reflectionMap.empty()) writeMap(out, chunkReflectionMap, material.reflectionMap);
   out.end();
 }
 
 void writeMesh(CChunkWriter& out, const SMesh& mesh, const std::vector<SMaterial>& materials) {
-  out.begin(kChunkObject);
+  out.begin(chunkObject);
   out.text(mesh.name);
-  out.begin(kChunkTriMesh);
+  out.begin(chunkTriMesh);
   // As 3D Studio keeps them: vertices in the file's world frame, and the matrix that takes them
   // back into the mesh's own frame.
-  out.begin(kChunkVertices);
+  out.begin(chunkVertices);
   out.u16(static_cast<uint16_t>(mesh.positions.size()));
   for (const SVec3& p : mesh.positions) out.point(p + mesh.origin);
   out.end();
   if (!mesh.mapping.empty()) {
-    out.begin(kChunkMapping);
+    out.begin(chunkMapping);
     out.u16(static_cast<uint16_t>(mesh.mapping.size()));
     for (const SUv& uv : mesh.mapping) {
       out.f32(uv.u);
@@ -124,24 +124,24 @@ void writeMesh(CChunkWriter& out, const SMesh& mesh, const std::vector<SMaterial
     }
     out.end();
   }
-  out.begin(kChunkMeshMatrix);
+  out.begin(chunkMeshMatrix);
   // Unit axes: the mesh's frame is only moved, to its origin.
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) out.f32(row == column ? 1 : 0);
   }
   out.point(mesh.origin);
   out.end();
-  out.begin(kChunkFaces);
+  out.begin(chunkFaces);
   out.u16(static_cast<uint16_t>(mesh.faces.size()));
   for (const SFace& face : mesh.faces) {
     for (uint16_t corner : face.corners) out.u16(corner);
-    out.u16(static_cast<uint16_t>(kVisibleEdges | face.wrap));
+    out.u16(static_cast<uint16_t>(visibleEdges | face.wrap));
   }
   for (size_t m = 0; m < materials.size(); ++m) {
     auto uses = [m](const SFace& face) { return face.material == static_cast<int>(m); };
     size_t count = static_cast<size_t>(std::count_if(mesh.faces.begin(), mesh.faces.end(), uses));
     if (count == 0) continue;
-    out.begin(kChunkFaceMaterial);
+    out.begin(chunkFaceMaterial);
     out.text(materials[m].name);
     out.u16(static_cast<uint16_t>(count));
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
@@ -149,7 +149,7 @@ void writeMesh(CChunkWriter& out, const SMesh& mesh, const std::vector<SMaterial
     }
     out.end();
   }
-  out.begin(kChunkSmoothing);
+  out.begin(chunkSmoothing);
   for (const SFace& face : mesh.faces) out.u32(face.smoothing);
   out.end();
   out.end();
@@ -159,30 +159,30 @@ void writeMesh(CChunkWriter& out, const SMesh& mesh, const std::vector<SMaterial
 
 // The ranges are written for every light: a light without them would take the last ones read.
 void writeLight(CChunkWriter& out, const SLight& light) {
-  out.begin(kChunkObject);
+  out.begin(chunkObject);
   out.text(light.name);
-  out.begin(kChunkLight);
+  out.begin(chunkLight);
   out.point(light.position);
-  out.begin(kChunkRgbFloat);
+  out.begin(chunkRgbFloat);
   out.f32(light.color.x);
   out.f32(light.color.y);
   out.f32(light.color.z);
   out.end();
-  out.begin(kChunkLightMultiplier);
+  out.begin(chunkLightMultiplier);
   out.f32(light.multiplier);
   out.end();
   if (light.attenuated) {
-    out.begin(kChunkLightAttenuation);
+    out.begin(chunkLightAttenuation);
     out.end();
   }
-  out.begin(kChunkLightInnerRange);
+  out.begin(chunkLightInnerRange);
   out.f32(light.innerRange);
   out.end();
-  out.begin(kChunkLightOuterRange);
+  out.begin(chunkLightOuterRange);
   out.f32(light.outerRange);
   out.end();
   if (light.spot) {
-    out.begin(kChunkSpotlight);
+    out.begin(chunkSpotlight);
     out.point(light.target);
     out.f32(light.hotspot);
     out.f32(light.falloff);
@@ -193,14 +193,14 @@ void writeLight(CChunkWriter& out, const SLight& light) {
 }
 
 void writeCamera(CChunkWriter& out, const SCamera& camera) {
-  out.begin(kChunkObject);
+  out.begin(chunkObject);
   out.text(camera.name);
-  out.begin(kChunkCamera);
+  out.begin(chunkCamera);
   out.point(camera.position);
   out.point(camera.target);
   out.f32(camera.bank);
   out.f32(camera.lens);
-  out.begin(kChunkCameraLimits);
+  out.begin(chunkCameraLimits);
   out.f32(camera.nearLimit);
   out.f32(camera.farLimit);
   out.end();
@@ -264,7 +264,7 @@ void writeScalarTrack(CChunkWriter& out, uint16_t id, const STrack<double>& trac
 // is the short way round (at most half a turn).
 void writeRotationTrack(CChunkWriter& out, const STrack<SQuat>& track) {
   if (track.keys.empty()) return;
-  out.begin(kChunkRotationTrack);
+  out.begin(chunkRotationTrack);
   writeTrackHeader(out, track.loop, track.keys.size());
   SQuat reached;
   for (const SKey<SQuat>& key : track.keys) {
@@ -292,7 +292,7 @@ void writeRotationTrack(CChunkWriter& out, const STrack<SQuat>& track) {
 // The first toggle hides the object, the next shows it again, and so on.
 void writeHideTrack(CChunkWriter& out, const std::vector<int>& toggles) {
   if (toggles.empty()) return;
-  out.begin(kChunkHideTrack);
+  out.begin(chunkHideTrack);
   writeTrackHeader(out, TrackLoop::single, toggles.size());
   for (int frame : toggles) {
     out.u32(static_cast<uint32_t>(frame));
@@ -304,31 +304,31 @@ void writeHideTrack(CChunkWriter& out, const std::vector<int>& toggles) {
 void writeNode(CChunkWriter& out, const SNode& node, int id) {
   out.begin(static_cast<uint16_t>(node.kind));
   // The node's number comes first: the name chunk that follows files the object under it.
-  out.begin(kChunkNodeId);
+  out.begin(chunkNodeId);
   out.u16(static_cast<uint16_t>(id));
   out.end();
-  out.begin(kChunkNodeName);
+  out.begin(chunkNodeName);
   out.text(node.name);
   out.u16(0);
   out.u16(0);
   out.u16(node.parent < 0 ? 0xFFFF : static_cast<uint16_t>(node.parent));
   out.end();
   if (!node.instance.empty()) {
-    out.begin(kChunkInstanceName);
+    out.begin(chunkInstanceName);
     out.text(node.instance);
     out.end();
   }
   if (node.hasPivot) {
-    out.begin(kChunkPivot);
+    out.begin(chunkPivot);
     out.point(node.pivot);
     out.end();
   }
-  writeVectorTrack(out, kChunkPositionTrack, node.position, true);
+  writeVectorTrack(out, chunkPositionTrack, node.position, true);
   writeRotationTrack(out, node.rotation);
-  writeVectorTrack(out, kChunkScaleTrack, node.scale, true);
-  writeVectorTrack(out, kChunkColorTrack, node.color, false);
-  writeScalarTrack(out, kChunkFovTrack, node.fov);
-  writeScalarTrack(out, kChunkRollTrack, node.roll);
+  writeVectorTrack(out, chunkScaleTrack, node.scale, true);
+  writeVectorTrack(out, chunkColorTrack, node.color, false);
+  writeScalarTrack(out, chunkFovTrack, node.fov);
+  writeScalarTrack(out, chunkRollTrack, node.roll);
   writeHideTrack(out, node.hideToggles);
   out.end();
 }
@@ -338,29 +338,29 @@ void writeNode(CChunkWriter& out, const SNode& node, int id) {
 CBytes encodeProject(const SProject& project) {
   CBytes bytes;
   CChunkWriter out(bytes);
-  out.begin(kChunkMain);
-  out.begin(kChunkVersion);
+  out.begin(chunkMain);
+  out.begin(chunkVersion);
   out.u32(3);
   out.end();
-  out.begin(kChunkEditor);
-  out.begin(kChunkMeshVersion);
+  out.begin(chunkEditor);
+  out.begin(chunkMeshVersion);
   out.u32(3);
   out.end();
   for (const SMaterial& material : project.materials) writeMaterial(out, material);
-  out.begin(kChunkMasterScale);
+  out.begin(chunkMasterScale);
   out.f32(1.0);
   out.end();
   for (const SMesh& mesh : project.meshes) writeMesh(out, mesh, project.materials);
   for (const SLight& light : project.lights) writeLight(out, light);
   for (const SCamera& camera : project.cameras) writeCamera(out, camera);
   out.end();
-  out.begin(kChunkKeyframer);
-  out.begin(kChunkKeyframerHeader);
+  out.begin(chunkKeyframer);
+  out.begin(chunkKeyframerHeader);
   out.u16(5);
   out.text("");
   out.u32(static_cast<uint32_t>(project.segmentEnd));
   out.end();
-  out.begin(kChunkFrames);
+  out.begin(chunkFrames);
   out.u32(static_cast<uint32_t>(project.segmentStart));
   out.u32(static_cast<uint32_t>(project.segmentEnd));
   out.end();

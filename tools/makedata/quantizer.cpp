@@ -102,7 +102,7 @@ SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>&
   SIndexedPicture picture;
   picture.width = image.width();
   picture.height = image.height();
-  picture.indices.assign(static_cast<size_t>(picture.width) * picture.height, kKeyIndex);
+  picture.indices.assign(static_cast<size_t>(picture.width) * picture.height, keyIndex);
   std::vector<uint8_t> rgb = image.rgb8();
 
   std::map<uint32_t, SColorCount> histogram;
@@ -133,7 +133,7 @@ SIndexedPicture quantizeWithKey(const CImage& image, const std::vector<uint8_t>&
     boxes.push_back(std::move(upper));
   }
 
-  picture.palette[kKeyIndex] = key;
+  picture.palette[keyIndex] = key;
   for (size_t i = 0; i < boxes.size(); ++i)
     picture.palette[i + 1] = awayFromKey(boxMean(boxes[i]), key);
   for (size_t i = boxes.size() + 1; i < picture.palette.size(); ++i)

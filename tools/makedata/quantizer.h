@@ -22,7 +22,7 @@ struct SIndexedPicture {
   std::array<SRgb, 256> palette{};  // all 256 entries are written, unused ones black
 };
 
-constexpr uint8_t kKeyIndex = 0;
+constexpr uint8_t keyIndex = 0;
 
 // Pixels where keyMask is non-zero become index 0, which holds the key colour; the others share
 // the remaining 255 entries (median cut when there are more colours). No other entry equals the

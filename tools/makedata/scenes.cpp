@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr SSceneFile kScenes[] = {
+constexpr SSceneFile scenes[] = {
     {"ts24.prj", "TunnelScene", 0.0601, ShowStage::tunnel, Storage::gzip, buildTunnelScene},
     {"creds16.prj", "CreditScene", 0.072, ShowStage::credits, Storage::plain, buildCreditScene},
     {"flow28.prj", "FlowerScene", 0.055, ShowStage::flower, Storage::plain, buildFlowerScene},
@@ -19,10 +19,10 @@ constexpr SSceneFile kScenes[] = {
 
 }  // namespace
 
-std::span<const SSceneFile> sceneFiles() { return kScenes; }
+std::span<const SSceneFile> sceneFiles() { return scenes; }
 
 bool writeScenes(CDataDirectory& data) {
-  for (const SSceneFile& scene : kScenes) {
+  for (const SSceneFile& scene : scenes) {
     SProject project = scene.build();
     std::string problem = checkProject(project);
     if (!problem.empty()) {

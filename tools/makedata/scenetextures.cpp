@@ -9,20 +9,20 @@
 
 namespace {
 
-constexpr int kJpegQuality = 90;
+constexpr int jpegQuality = 90;
 
-constexpr STextureFile kTextures[] = {
-    {kTunnelWallTexture, 256, 256}, {kHoloTexture, 128, 64},         {kNebulaTexture, 320, 200},
-    {kChromeTexture, 128, 128},     {kHaloTexture, 256, 64},         {kPetalTexture, 128, 128},
-    {kLeafTexture, 64, 128},        {kFlowerSkyTexture, 1024, 1024}, {kStreetTexture, 512, 512},
-    {kFacadeTexture, 256, 256},
+constexpr STextureFile textures[] = {
+    {tunnelWallTexture, 256, 256}, {holoTexture, 128, 64},         {nebulaTexture, 320, 200},
+    {chromeTexture, 128, 128},     {haloTexture, 256, 64},         {petalTexture, 128, 128},
+    {leafTexture, 64, 128},        {flowerSkyTexture, 1024, 1024}, {streetTexture, 512, 512},
+    {facadeTexture, 256, 256},
 };
 
 const STextureFile& textureFile(const char* name) {
-  for (const STextureFile& file : kTextures) {
+  for (const STextureFile& file : textures) {
     if (std::string(file.name) == name) return file;
   }
-  return kTextures[0];
+  return textures[0];
 }
 
 template <class F>
@@ -160,7 +160,7 @@ SColor leaf(int x, int y, int width, int height) {
 
 // Out-of-focus lights over dark teal, in the band a camera looking about level sees.
 CImage flowerSky() {
-  CImage image = paint(kFlowerSkyTexture, [](int x, int y, int, int height) {
+  CImage image = paint(flowerSkyTexture, [](int x, int y, int, int height) {
     float v = (y + 0.5f) / height;
     float glow = std::exp(-std::pow((v - 0.5f) / 0.25f, 2.0f));
     float n = fractalNoise(x / 90.0f, y / 90.0f, 3, 701) * 0.04f;
@@ -227,7 +227,7 @@ SColor facade(int x, int y, int, int) {
 
 bool writeJpegTexture(CDataDirectory& data, const char* name, const CImage& image) {
   CBytes bytes;
-  if (!encodeJpeg(image, kJpegQuality, bytes)) {
+  if (!encodeJpeg(image, jpegQuality, bytes)) {
     std::fprintf(stderr, "makedata: cannot encode %s\n", name);
     return false;
   }
@@ -247,17 +247,17 @@ bool writeGifTexture(CDataDirectory& data, const char* name, const CImage& image
 
 }  // namespace
 
-std::span<const STextureFile> sceneTextures() { return kTextures; }
+std::span<const STextureFile> sceneTextures() { return textures; }
 
 bool writeSceneTextures(CDataDirectory& data) {
-  return writeJpegTexture(data, kTunnelWallTexture, paint(kTunnelWallTexture, tunnelWall)) &&
-         writeJpegTexture(data, kHoloTexture, paint(kHoloTexture, holo)) &&
-         writeJpegTexture(data, kNebulaTexture, paint(kNebulaTexture, nebula)) &&
-         writeJpegTexture(data, kChromeTexture, paint(kChromeTexture, chrome)) &&
-         writeJpegTexture(data, kHaloTexture, paint(kHaloTexture, halo)) &&
-         writeGifTexture(data, kPetalTexture, paint(kPetalTexture, petal)) &&
-         writeJpegTexture(data, kLeafTexture, paint(kLeafTexture, leaf)) &&
-         writeJpegTexture(data, kFlowerSkyTexture, flowerSky()) &&
-         writeJpegTexture(data, kStreetTexture, paint(kStreetTexture, street)) &&
-         writeJpegTexture(data, kFacadeTexture, paint(kFacadeTexture, facade));
+  return writeJpegTexture(data, tunnelWallTexture, paint(tunnelWallTexture, tunnelWall)) &&
+         writeJpegTexture(data, holoTexture, paint(holoTexture, holo)) &&
+         writeJpegTexture(data, nebulaTexture, paint(nebulaTexture, nebula)) &&
+         writeJpegTexture(data, chromeTexture, paint(chromeTexture, chrome)) &&
+         writeJpegTexture(data, haloTexture, paint(haloTexture, halo)) &&
+         writeGifTexture(data, petalTexture, paint(petalTexture, petal)) &&
+         writeJpegTexture(data, leafTexture, paint(leafTexture, leaf)) &&
+         writeJpegTexture(data, flowerSkyTexture, flowerSky()) &&
+         writeJpegTexture(data, streetTexture, paint(streetTexture, street)) &&
+         writeJpegTexture(data, facadeTexture, paint(facadeTexture, facade));
 }

@@ -8,16 +8,16 @@
 
 #include "datadirectory.h"
 
-constexpr const char* kTunnelWallTexture = "tunwall.jpg";
-constexpr const char* kHoloTexture = "holo.jpg";
-constexpr const char* kNebulaTexture = "nebula.jpg";
-constexpr const char* kChromeTexture = "chrome.jpg";
-constexpr const char* kHaloTexture = "halo.jpg";
-constexpr const char* kPetalTexture = "petal.gif";
-constexpr const char* kLeafTexture = "leaf.jpg";
-constexpr const char* kFlowerSkyTexture = "flsky.jpg";
-constexpr const char* kStreetTexture = "street.jpg";
-constexpr const char* kFacadeTexture = "facade.jpg";
+constexpr const char* tunnelWallTexture = "tunwall.jpg";
+constexpr const char* holoTexture = "holo.jpg";
+constexpr const char* nebulaTexture = "nebula.jpg";
+constexpr const char* chromeTexture = "chrome.jpg";
+constexpr const char* haloTexture = "halo.jpg";
+constexpr const char* petalTexture = "petal.gif";
+constexpr const char* leafTexture = "leaf.jpg";
+constexpr const char* flowerSkyTexture = "flsky.jpg";
+constexpr const char* streetTexture = "street.jpg";
+constexpr const char* facadeTexture = "facade.jpg";
 
 struct STextureFile {
   const char* name;

@@ -5,9 +5,9 @@
 #include "datadirectory.h"
 #include "xmmodule.h"
 
-constexpr int kSongChannels = 14;
-constexpr int kSongSpeed = 6;
-constexpr int kSongTempo = 140;
+constexpr int songChannels = 14;
+constexpr int songSpeed = 6;
+constexpr int songTempo = 140;
 
 // Fails (with the reason on stderr) when the sync plan does not fit the stages.
 bool composeSong(SXmModule& module);

@@ -2,11 +2,11 @@
 
 #include "song.h"
 
-double secondsPerOrder() { return kPatternRows * kSongSpeed * 2.5 / kSongTempo; }
+double secondsPerOrder() { return patternRows * songSpeed * 2.5 / songTempo; }
 
 double stageSeconds(ShowStage stage) {
   int index = static_cast<int>(stage);
   if (stage == ShowStage::end) return 0;
-  int start = index == 0 ? 0 : kStageEnds[index - 1];
-  return (kStageEnds[index] - start) * secondsPerOrder();
+  int start = index == 0 ? 0 : stageEnds[index - 1];
+  return (stageEnds[index] - start) * secondsPerOrder();
 }

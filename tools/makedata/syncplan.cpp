@@ -9,7 +9,7 @@ namespace {
 // Tunnel: group in the high nibble (1 to 3), the last line shown in the low nibble, one line per
 // half bar; 0 between the columns. Credits: 1 to 5, 0 between them. Greetings: 0 to 21, the first
 // ("greetings to") from order 39, then one every 22 rows.
-constexpr SSyncCommand kSyncPlan[] = {
+constexpr SSyncCommand commands[] = {
     {0, 0, 0x00},  {1, 0, 0x10},   {1, 8, 0x11},   {1, 16, 0x12},  {1, 24, 0x13},  {2, 0, 0x14},
     {2, 8, 0x15},  {2, 16, 0x16},  {3, 16, 0x00},  {4, 0, 0x20},   {4, 8, 0x21},   {4, 16, 0x22},
     {4, 24, 0x23}, {5, 0, 0x24},   {5, 8, 0x25},   {5, 16, 0x26},  {6, 16, 0x00},  {7, 0, 0x30},
@@ -25,13 +25,13 @@ constexpr SSyncCommand kSyncPlan[] = {
 }  // namespace
 
 ShowStage stageAt(int order) {
-  for (size_t stage = 0; stage < kStageEnds.size(); ++stage) {
-    if (order < kStageEnds[stage]) return static_cast<ShowStage>(stage);
+  for (size_t stage = 0; stage < stageEnds.size(); ++stage) {
+    if (order < stageEnds[stage]) return static_cast<ShowStage>(stage);
   }
   return ShowStage::end;
 }
 
-std::span<const SSyncCommand> syncPlan() { return kSyncPlan; }
+std::span<const SSyncCommand> syncPlan() { return commands; }
 
 bool syncValueFits(ShowStage stage, uint8_t value) {
   switch (stage) {
@@ -39,17 +39,17 @@ bool syncValueFits(ShowStage stage, uint8_t value) {
       if (value == 0) return true;
       int group = (value >> 4) - 1;
       int line = value & 0x0F;
-      return group >= 0 && group < static_cast<int>(kTunnelGroupLines.size()) &&
-             line < kTunnelGroupLines[group];
+      return group >= 0 && group < static_cast<int>(tunnelGroupLines.size()) &&
+             line < tunnelGroupLines[group];
     }
     case ShowStage::credits:
-      return value <= kCreditCount;
+      return value <= creditCount;
     // The greetings' range already holds from the credits' end, so whatever the bump map leaves
     // in force is a greeting when the flower stage starts.
     case ShowStage::titlePicture:
     case ShowStage::bumpMap:
     case ShowStage::flower:
-      return value < kGreetingCount;
+      return value < greetingCount;
     case ShowStage::flowerPicture:
     case ShowStage::city:
     case ShowStage::end:
@@ -62,8 +62,8 @@ std::string checkSyncPlan(std::span<const SSyncCommand> plan) {
   char problem[160];
   for (size_t i = 0; i < plan.size(); ++i) {
     const SSyncCommand& command = plan[i];
-    bool placed = command.order >= 0 && command.order < kSongOrders && command.row >= 0 &&
-                  command.row < kPatternRows;
+    bool placed = command.order >= 0 && command.order < songOrders && command.row >= 0 &&
+                  command.row < patternRows;
     bool ordered = i == 0 || plan[i - 1].order < command.order ||
                    (plan[i - 1].order == command.order && plan[i - 1].row < command.row);
     if (!placed || !ordered) {
@@ -74,8 +74,8 @@ std::string checkSyncPlan(std::span<const SSyncCommand> plan) {
   }
   uint8_t value = 0;
   size_t next = 0;
-  for (int order = 0; order < kSongOrders; ++order) {
-    for (int row = 0; row < kPatternRows; ++row) {
+  for (int order = 0; order < songOrders; ++order) {
+    for (int row = 0; row < patternRows; ++row) {
       if (next < plan.size() && plan[next].order == order && plan[next].row == row)
         value = plan[next++].value;
       if (!syncValueFits(stageAt(order), value)) {
@@ -84,7 +84,7 @@ std::string checkSyncPlan(std::span<const SSyncCommand> plan) {
                       row);
         return problem;
       }
-      if (order == kStageEnds[3] && row == 0 && value != 0) {
+      if (order == stageEnds[3] && row == 0 && value != 0) {
         std::snprintf(problem, sizeof problem,
                       "the flower stage starts with greeting %d, not the first", value);
         return problem;

@@ -6,13 +6,13 @@
 #include <span>
 #include <string>
 
-constexpr int kSongOrders = 76;
-constexpr int kPatternRows = 32;
-constexpr uint8_t kSyncEffect = 32;  // "W" in FastTracker 2's effect numbering
+constexpr int songOrders = 76;
+constexpr int patternRows = 32;
+constexpr uint8_t syncEffect = 32;  // "W" in FastTracker 2's effect numbering
 
 // The show leaves a stage when the song reaches these order positions: tunnel, credits, title
 // picture, bump map, flower, flower picture, city.
-constexpr std::array<int, 7> kStageEnds = {12, 29, 31, 39, 55, 57, 74};
+constexpr std::array<int, 7> stageEnds = {12, 29, 31, 39, 55, 57, 74};
 
 enum class ShowStage { tunnel, credits, titlePicture, bumpMap, flower, flowerPicture, city, end };
 

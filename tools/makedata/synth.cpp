@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kMiddleC = 261.6255653005986;
-constexpr double kC4Rate = 8363.0;  // what a sample without relative note or finetune plays at C-4
-constexpr double kDrumRate = 44100.0;
+constexpr double pi = 3.14159265358979323846;
+constexpr double middleC = 261.6255653005986;
+constexpr double c4Rate = 8363.0;  // what a sample without relative note or finetune plays at C-4
+constexpr double drumRate = 44100.0;
 
 // Relative note and finetune (1/128 semitone) nearest to the wanted playback rate at C-4; rate is
 // what they give exactly, so the synthesis can use it and stay in tune.
@@ -22,10 +22,10 @@ struct STuning {
 };
 
 STuning tuningFor(double wantedRate) {
-  long steps = std::lround(12.0 * 128.0 * std::log2(wantedRate / kC4Rate));
+  long steps = std::lround(12.0 * 128.0 * std::log2(wantedRate / c4Rate));
   long note = (steps + 64) >> 7;
   long fine = steps - note * 128;
-  double rate = kC4Rate * std::exp2((static_cast<double>(note) + fine / 128.0) / 12.0);
+  double rate = c4Rate * std::exp2((static_cast<double>(note) + fine / 128.0) / 12.0);
   return {static_cast<int8_t>(note), static_cast<int8_t>(fine), rate};
 }
 
@@ -49,7 +49,7 @@ SXmInstrument instrument(const char* name, const STuning& tuning, std::vector<in
 
 // One-pole filters over a whole buffer.
 void lowPass(std::vector<double>& wave, double cutoff, double rate) {
-  double k = 1.0 - std::exp(-2.0 * kPi * cutoff / rate);
+  double k = 1.0 - std::exp(-2.0 * pi * cutoff / rate);
   double state = 0.0;
   for (double& value : wave) {
     state += (value - state) * k;
@@ -72,9 +72,9 @@ std::vector<double> noise(size_t length, uint32_t seed) {
 
 // Six detuned square waves: the metallic body of hi-hats and cymbals.
 std::vector<double> metal(size_t length, double rate) {
-  static const double kFrequencies[] = {410.6, 608.8, 739.2, 1045.4, 1080.0, 1600.0};
+  static const double frequencies[] = {410.6, 608.8, 739.2, 1045.4, 1080.0, 1600.0};
   std::vector<double> wave(length, 0.0);
-  for (double frequency : kFrequencies) {
+  for (double frequency : frequencies) {
     for (size_t i = 0; i < length; ++i)
       wave[i] += std::fmod(i * frequency / rate, 1.0) < 0.5 ? 0.15 : -0.15;
   }
@@ -114,9 +114,9 @@ std::vector<double> loopTone(size_t length, const std::vector<SVoice>& voices) {
     for (int h = 1; h <= voice.harmonics; ++h) {
       if (voice.square && h % 2 == 0) continue;
       // Partials softened towards the top, so the band edge does not ring.
-      double amplitude = voice.level / h * std::cos(0.5 * kPi * (h - 1) / voice.harmonics);
+      double amplitude = voice.level / h * std::cos(0.5 * pi * (h - 1) / voice.harmonics);
       double phase = 0.37 * static_cast<double>(v) * h;
-      double step = 2.0 * kPi * h * voice.cycles / static_cast<double>(length);
+      double step = 2.0 * pi * h * voice.cycles / static_cast<double>(length);
       for (size_t i = 0; i < length; ++i) wave[i] += amplitude * std::sin(step * i + phase);
     }
   }
@@ -127,7 +127,7 @@ std::vector<double> loopTone(size_t length, const std::vector<SVoice>& voices) {
 // repeats base cycles.
 SXmInstrument loopedInstrument(const char* name, int period, int repeats,
                                const std::vector<SVoice>& voices, double peak) {
-  STuning tuning = tuningFor(kMiddleC * period);
+  STuning tuning = tuningFor(middleC * period);
   size_t length = static_cast<size_t>(period) * repeats;
   SXmInstrument result = instrument(name, tuning, toPcm(loopTone(length, voices), peak));
   result.loopStart = 0;
@@ -138,7 +138,7 @@ SXmInstrument loopedInstrument(const char* name, int period, int repeats,
 }  // namespace
 
 SXmInstrument makeKick() {
-  STuning tuning = tuningFor(kDrumRate);
+  STuning tuning = tuningFor(drumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.5);
   std::vector<double> wave(length);
   std::vector<double> click = noise(length, 11);
@@ -146,7 +146,7 @@ SXmInstrument makeKick() {
   for (size_t i = 0; i < length; ++i) {
     double t = i / tuning.rate;
     double frequency = 46.0 + 120.0 * std::exp(-t / 0.03);
-    phase += 2.0 * kPi * frequency / tuning.rate;
+    phase += 2.0 * pi * frequency / tuning.rate;
     double body = std::sin(phase) * std::exp(-t / 0.28);
     wave[i] = std::tanh(1.8 * (body + click[i] * 0.35 * std::exp(-t / 0.0025)));
   }
@@ -156,14 +156,14 @@ SXmInstrument makeKick() {
 }
 
 SXmInstrument makeSnare() {
-  STuning tuning = tuningFor(kDrumRate);
+  STuning tuning = tuningFor(drumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.35);
   std::vector<double> hiss = noise(length, 23);
   highPass(hiss, 1800.0, tuning.rate);
   std::vector<double> wave(length);
   for (size_t i = 0; i < length; ++i) {
     double t = i / tuning.rate;
-    double tone = (std::sin(2.0 * kPi * 185.0 * t) + 0.5 * std::sin(2.0 * kPi * 330.0 * t)) *
+    double tone = (std::sin(2.0 * pi * 185.0 * t) + 0.5 * std::sin(2.0 * pi * 330.0 * t)) *
                   std::exp(-t / 0.045);
     wave[i] = tone * 0.55 + hiss[i] * 1.3 * std::exp(-t / 0.11);
   }
@@ -171,7 +171,7 @@ SXmInstrument makeSnare() {
 }
 
 SXmInstrument makeClap() {
-  STuning tuning = tuningFor(kDrumRate);
+  STuning tuning = tuningFor(drumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.4);
   std::vector<double> wave = noise(length, 37);
   highPass(wave, 900.0, tuning.rate);
@@ -189,21 +189,21 @@ SXmInstrument makeClap() {
 }
 
 SXmInstrument makeClosedHat() {
-  STuning tuning = tuningFor(kDrumRate);
+  STuning tuning = tuningFor(drumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.12);
   return instrument("closed hat", tuning,
                     decayed(metallicNoise(length, tuning.rate, 41), tuning.rate, 0.022, 0.8));
 }
 
 SXmInstrument makeOpenHat() {
-  STuning tuning = tuningFor(kDrumRate);
+  STuning tuning = tuningFor(drumRate);
   size_t length = static_cast<size_t>(tuning.rate * 0.6);
   return instrument("open hat", tuning,
                     decayed(metallicNoise(length, tuning.rate, 43), tuning.rate, 0.2, 0.8));
 }
 
 SXmInstrument makeCrash() {
-  STuning tuning = tuningFor(kDrumRate);
+  STuning tuning = tuningFor(drumRate);
   size_t length = static_cast<size_t>(tuning.rate * 2.2);
   std::vector<double> wave = metallicNoise(length, tuning.rate, 47);
   std::vector<double> wash = noise(length, 53);
@@ -260,20 +260,20 @@ SXmInstrument makePluck() {
 }
 
 SXmInstrument makeBell() {
-  STuning tuning = tuningFor(kMiddleC * 128);
+  STuning tuning = tuningFor(middleC * 128);
   size_t length = static_cast<size_t>(tuning.rate * 2.0);
   struct SPartial {
     double ratio;
     double level;
     double decay;
   };
-  static const SPartial kPartials[] = {
+  static const SPartial partials[] = {
       {1.0, 1.0, 1.4}, {2.0, 0.45, 0.9}, {2.76, 0.3, 0.55}, {5.4, 0.16, 0.3}, {8.93, 0.08, 0.15}};
   std::vector<double> wave(length, 0.0);
-  for (const SPartial& partial : kPartials) {
+  for (const SPartial& partial : partials) {
     for (size_t i = 0; i < length; ++i) {
       double t = i / tuning.rate;
-      wave[i] += partial.level * std::sin(2.0 * kPi * kMiddleC * partial.ratio * t) *
+      wave[i] += partial.level * std::sin(2.0 * pi * middleC * partial.ratio * t) *
                  std::exp(-t / partial.decay);
     }
   }

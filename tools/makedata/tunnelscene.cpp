@@ -6,21 +6,22 @@
 #include "animation.h"
 #include "meshbuilder.h"
 #include "scenetextures.h"
+#include "staging.h"
 
 namespace {
 
 // 720 keyframes of 0.0601 s: 43 s, a little longer than the stage, and every track comes back
 // to where it started, so the wrap at the segment's end does not show either.
-constexpr int kFrames = 720;
-constexpr double kRadius = 14;
-constexpr int kRings = 200;
-constexpr int kSides = 16;
-constexpr int kTubeMeshes = 8;
-constexpr int kRingsPerMesh = kRings / kTubeMeshes;
-constexpr int kTextureTurns = 2;        // around the tube
-constexpr double kTextureLengths = 40;  // along the whole loop: whole, so the texture meets itself
-constexpr int kHoloRings = 6;
-constexpr int kKeyStep = 8;
+constexpr int keyframes = 720;
+constexpr double tubeRadius = 14;
+constexpr int rings = 200;
+constexpr int sides = 16;
+constexpr int tubeMeshes = 8;
+constexpr int ringsPerMesh = rings / tubeMeshes;
+constexpr int textureTurns = 2;        // around the tube
+constexpr double textureLengths = 40;  // along the whole loop: whole, so the texture meets itself
+constexpr int holoRings = 6;
+constexpr int keyStep = 8;
 
 enum Material { mWall, mRib, mHolo };
 
@@ -29,10 +30,10 @@ enum Material { mWall, mRib, mHolo };
 class CLoopPath {
  public:
   CLoopPath() {
-    lengths_.resize(kSamples + 1);
+    lengths_.resize(samples + 1);
     SVec3 previous = curve(0);
-    for (int i = 1; i <= kSamples; ++i) {
-      SVec3 point = curve(2 * std::numbers::pi * i / kSamples);
+    for (int i = 1; i <= samples; ++i) {
+      SVec3 point = curve(2 * std::numbers::pi * i / samples);
       lengths_[i] = lengths_[i - 1] + ::length(point - previous);
       previous = point;
     }
@@ -47,9 +48,9 @@ class CLoopPath {
     if (s < 0) s += total;
     size_t i = static_cast<size_t>(std::upper_bound(lengths_.begin(), lengths_.end(), s) -
                                    lengths_.begin());
-    i = std::clamp<size_t>(i, 1, kSamples);
+    i = std::clamp<size_t>(i, 1, samples);
     double t = (s - lengths_[i - 1]) / (lengths_[i] - lengths_[i - 1]);
-    return curve(2 * std::numbers::pi * (static_cast<double>(i - 1) + t) / kSamples);
+    return curve(2 * std::numbers::pi * (static_cast<double>(i - 1) + t) / samples);
   }
 
   // Forward, and two directions across the tunnel: level sideways and roughly up.
@@ -60,7 +61,7 @@ class CLoopPath {
   }
 
  private:
-  static constexpr int kSamples = 8192;
+  static constexpr int samples = 8192;
 
   static SVec3 curve(double angle) {
     double r = 260 + 70 * std::sin(3 * angle);
@@ -71,7 +72,7 @@ class CLoopPath {
   std::vector<double> lengths_;
 };
 
-double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / kFrames; }
+double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / keyframes; }
 
 std::vector<SMaterial> tunnelMaterials() {
   return {
@@ -82,7 +83,7 @@ std::vector<SMaterial> tunnelMaterials() {
        .shininess = 25,
        .strength = 35,
        .shading = Shading::gouraud,
-       .textureMap = kTunnelWallTexture},
+       .textureMap = tunnelWallTexture},
       {.name = "RibMetal",
        .ambient = {40, 42, 52},
        .diffuse = {95, 100, 118},
@@ -98,28 +99,28 @@ std::vector<SMaterial> tunnelMaterials() {
        .strength = 20,
        .transparency = 50,
        .shading = Shading::flat,
-       .textureMap = kHoloTexture},
+       .textureMap = holoTexture},
   };
 }
 
 // A ring standing out of the wall: two flat faces and the inner band. Its outer edge lies
 // outside the wall, so no gap shows where they meet.
 void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
-  constexpr double kInner = 12.3;
-  constexpr double kOuter = 14.4;
-  constexpr double kHalfWidth = 0.8;
+  constexpr double inner = 12.3;
+  constexpr double outer = 14.4;
+  constexpr double halfWidth = 0.8;
   auto around = [&](int column, double radius, double along) {
-    double angle = 2 * std::numbers::pi * column / kSides;
+    double angle = 2 * std::numbers::pi * column / sides;
     return frame.point + frame.tangent * along +
            (frame.normal * std::cos(angle) + frame.binormal * std::sin(angle)) * radius;
   };
   for (int side : {-1, 1}) {
     CMeshBuilder::SGrid face;
-    face.columns = kSides;
+    face.columns = sides;
     face.rows = 1;
     face.closedAround = true;
     face.position = [&](int column, int row) {
-      return around(column, row == 0 ? kInner : kOuter, side * kHalfWidth);
+      return around(column, row == 0 ? inner : outer, side * halfWidth);
     };
     face.uv = [](int, int) { return SUv{}; };
     face.front = [&](int, int) { return frame.tangent * side; };
@@ -127,45 +128,44 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
     builder.grid(face);
   }
   CMeshBuilder::SGrid band;
-  band.columns = kSides;
+  band.columns = sides;
   band.rows = 1;
   band.closedAround = true;
   band.position = [&](int column, int row) {
-    return around(column, kInner, row == 0 ? -kHalfWidth : kHalfWidth);
+    return around(column, inner, row == 0 ? -halfWidth : halfWidth);
   };
   band.uv = [](int, int) { return SUv{}; };
-  band.front = [&](int column, int) { return frame.point - around(column, kInner, 0); };
+  band.front = [&](int column, int) { return frame.point - around(column, inner, 0); };
   band.material = mRib;
   builder.grid(band);
 }
 
 void addTunnelTube(SProject& project, const CLoopPath& path) {
   std::vector<SVec3> centres;
-  for (int ring = 0; ring < kRings; ++ring)
-    centres.push_back(path.at(path.length() * ring / kRings));
+  for (int ring = 0; ring < rings; ++ring) centres.push_back(path.at(path.length() * ring / rings));
   std::vector<SPathFrame> frames = pathFrames(centres, true);
-  std::vector<double> along(kRings + 1, 0);
-  for (int ring = 1; ring <= kRings; ++ring) {
-    along[ring] = along[ring - 1] + length(centres[ring % kRings] - centres[ring - 1]);
+  std::vector<double> along(rings + 1, 0);
+  for (int ring = 1; ring <= rings; ++ring) {
+    along[ring] = along[ring - 1] + length(centres[ring % rings] - centres[ring - 1]);
   }
-  for (int part = 0; part < kTubeMeshes; ++part) {
+  for (int part = 0; part < tubeMeshes; ++part) {
     // Every part has the same origin, so the rings two parts share are the same floats in both
     // and their edges meet without a crack.
     CMeshBuilder builder("Tube" + std::to_string(part + 1));
     std::vector<SPathFrame> section;
-    for (int ring = part * kRingsPerMesh; ring <= (part + 1) * kRingsPerMesh; ++ring) {
-      section.push_back(frames[ring % kRings]);
+    for (int ring = part * ringsPerMesh; ring <= (part + 1) * ringsPerMesh; ++ring) {
+      section.push_back(frames[ring % rings]);
     }
     STube tube;
-    tube.radius = kRadius;
-    tube.sides = kSides;
+    tube.radius = tubeRadius;
+    tube.sides = sides;
     tube.inward = true;
-    tube.uTurns = kTextureTurns;
-    tube.vPerLength = kTextureLengths / along[kRings];
-    tube.vStart = along[part * kRingsPerMesh] * tube.vPerLength;
+    tube.uTurns = textureTurns;
+    tube.vPerLength = textureLengths / along[rings];
+    tube.vStart = along[part * ringsPerMesh] * tube.vPerLength;
     tube.material = mWall;
     addTube(builder, section, tube);
-    for (int ring = part * kRingsPerMesh; ring < (part + 1) * kRingsPerMesh; ++ring) {
+    for (int ring = part * ringsPerMesh; ring < (part + 1) * ringsPerMesh; ++ring) {
       if (ring % 10 == 5) addRib(builder, frames[ring]);
     }
     project.meshes.push_back(builder.finish());
@@ -175,8 +175,8 @@ void addTunnelTube(SProject& project, const CLoopPath& path) {
 
 // Glyph rings across the tunnel that turn and blink; the camera flies through their middles.
 void addHoloRings(SProject& project, const CLoopPath& path) {
-  for (int ring = 0; ring < kHoloRings; ++ring) {
-    double s = path.length() * (ring + 0.35) / kHoloRings;
+  for (int ring = 0; ring < holoRings; ++ring) {
+    double s = path.length() * (ring + 0.35) / holoRings;
     SVec3 forward, side, up;
     path.frame(s, forward, side, up);
     SVec3 centre = path.at(s);
@@ -186,8 +186,8 @@ void addHoloRings(SProject& project, const CLoopPath& path) {
     SNode node = transformNode(project.meshes.back().name, centre);
     double turns = ring % 2 ? 2 : -2;
     node.rotation = sampledTrack<SQuat>(
-        0, kFrames, 60, [&](int frame) { return axisAngle(forward, cycle(frame, turns)); });
-    for (int blink = 45 + 15 * ring; blink + 15 < kFrames; blink += 90) {
+        0, keyframes, 60, [&](int frame) { return axisAngle(forward, cycle(frame, turns)); });
+    for (int blink = 45 + 15 * ring; blink + 15 < keyframes; blink += 90) {
       node.hideToggles.push_back(blink);
       node.hideToggles.push_back(blink + 15);
     }
@@ -211,7 +211,7 @@ void addLights(SProject& project, const CLoopPath& path) {
   };
   for (const SGlow& glow : glows) {
     auto place = [&](int frame) {
-      return path.at(path.length() * (glow.ahead + glow.turns * frame / kFrames));
+      return path.at(path.length() * (glow.ahead + glow.turns * frame / keyframes));
     };
     SLight light{.name = glow.name,
                  .position = place(0),
@@ -220,17 +220,13 @@ void addLights(SProject& project, const CLoopPath& path) {
                  .attenuated = true,
                  .innerRange = 15,
                  .outerRange = 100};
-    project.lights.push_back(light);
-    SNode node = lightNode(glow.name, NodeKind::omniLight, light.position);
-    node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, place);
-    node.color = sampledTrack<SVec3>(
-        0, kFrames, 180, [&](int frame) { return frame % 360 == 0 ? glow.color : glow.otherColor; },
-        TrackLoop::loop);
-    project.nodes.push_back(node);
+    addLight(project, light,
+             {.position = sampledTrack<SVec3>(0, keyframes, keyStep, place),
+              .color = alternatingTrack(keyframes, 180, glow.color, glow.otherColor)});
   }
 }
 
-double cameraDistance(int frame, double length) { return length * frame / kFrames; }
+double cameraDistance(int frame, double length) { return length * frame / keyframes; }
 
 void addCamera(SProject& project, const CLoopPath& path) {
   auto eye = [&](int frame) {
@@ -252,21 +248,20 @@ void addCamera(SProject& project, const CLoopPath& path) {
                  .lens = 2400.0 / 68.0,
                  .nearLimit = 0.5,
                  .farLimit = 2000};
-  project.cameras.push_back(camera);
-  SNode node = cameraNode(camera.name, NodeKind::camera);
-  node.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, eye);
-  node.fov = sampledTrack<double>(
-      0, kFrames, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); },
-      TrackLoop::loop);
-  // A little tension: the roll lingers at its turning points.
-  node.roll = sampledTrack<double>(
-      0, kFrames, 24,
-      [](int frame) { return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5)); },
-      TrackLoop::single, SSpline{0.3f, 0, 0.1f, 0, 0});
-  project.nodes.push_back(node);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lookAt);
-  project.nodes.push_back(target);
+  addCameraWithTarget(
+      project, camera,
+      {.eye = sampledTrack<SVec3>(0, keyframes, keyStep, eye),
+       .target = sampledTrack<SVec3>(0, keyframes, keyStep, lookAt),
+       .fov = sampledTrack<double>(
+           0, keyframes, 90, [](int frame) { return 68 + 6 * std::sin(cycle(frame, 2)); },
+           TrackLoop::loop),
+       // A little tension: the roll lingers at its turning points.
+       .roll = sampledTrack<double>(
+           0, keyframes, 24,
+           [](int frame) {
+             return 28 * std::sin(cycle(frame, 2)) + 12 * std::sin(cycle(frame, 5));
+           },
+           TrackLoop::single, SSpline{0.3f, 0, 0.1f, 0, 0})});
 
   // A head lamp just ahead of the camera, shining down the tunnel.
   auto lamp = [&](int frame) { return path.at(cameraDistance(frame, path.length()) + 4); };
@@ -282,13 +277,9 @@ void addCamera(SProject& project, const CLoopPath& path) {
                .target = beam(0),
                .hotspot = 30,
                .falloff = 45};
-  project.lights.push_back(light);
-  SNode spot = lightNode(light.name, NodeKind::spotLight, light.position);
-  spot.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, lamp);
-  project.nodes.push_back(spot);
-  SNode spotTarget = lightNode(light.name, NodeKind::spotTarget, light.target);
-  spotTarget.position = sampledTrack<SVec3>(0, kFrames, kKeyStep, beam);
-  project.nodes.push_back(spotTarget);
+  addLight(project, light,
+           {.position = sampledTrack<SVec3>(0, keyframes, keyStep, lamp),
+            .target = sampledTrack<SVec3>(0, keyframes, keyStep, beam)});
 }
 
 }  // namespace
@@ -297,14 +288,11 @@ SProject buildTunnelScene() {
   CLoopPath path;
   SProject project;
   project.materials = tunnelMaterials();
-  project.segmentEnd = kFrames;
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
+  project.segmentEnd = keyframes;
   const SVec3 dim[] = {{0.07, 0.07, 0.1}, {0.12, 0.09, 0.14}, {0.07, 0.08, 0.11}, {0.1, 0.1, 0.16}};
-  ambient.color = sampledTrack<SVec3>(
-      0, kFrames, 180, [&](int frame) { return dim[frame / 180 % 4]; }, TrackLoop::loop);
-  project.nodes.push_back(ambient);
+  addAmbient(project, sampledTrack<SVec3>(
+                          0, keyframes, 180, [&](int frame) { return dim[frame / 180 % 4]; },
+                          TrackLoop::loop));
   addTunnelTube(project, path);
   addHoloRings(project, path);
   addLights(project, path);

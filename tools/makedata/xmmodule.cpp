@@ -32,9 +32,9 @@ class CWriter {
   CBytes& out_;
 };
 
-constexpr uint32_t kHeaderSize = 276;  // from the header-size field to the end of the order table
-constexpr uint32_t kInstrumentSize = 263;  // what FastTracker 2 writes, reserved bytes included
-constexpr uint32_t kSampleHeaderSize = 40;
+constexpr uint32_t headerSize = 276;  // from the header-size field to the end of the order table
+constexpr uint32_t instrumentSize = 263;  // what FastTracker 2 writes, reserved bytes included
+constexpr uint32_t sampleHeaderSize = 40;
 
 // A cell either packed (first byte has bit 7 and the list of fields that follow) or, when all five
 // fields are set, written in full: packing would not save anything.
@@ -92,7 +92,7 @@ CBytes serializeXm(const SXmModule& module) {
   out.byte(0x1A);
   out.text("vdemo makedata", 20, ' ');
   out.word(0x0104);
-  out.dword(kHeaderSize);
+  out.dword(headerSize);
   out.word(static_cast<uint16_t>(module.orders.size()));
   out.word(static_cast<uint16_t>(module.restartPosition));
   out.word(static_cast<uint16_t>(module.channels));
@@ -118,11 +118,11 @@ CBytes serializeXm(const SXmModule& module) {
   }
 
   for (const SXmInstrument& instrument : module.instruments) {
-    out.dword(kInstrumentSize);
+    out.dword(instrumentSize);
     out.text(instrument.name, 22);
     out.byte(0);
     out.word(1);
-    out.dword(kSampleHeaderSize);
+    out.dword(sampleHeaderSize);
     out.zeros(96);  // every note plays sample 0
     const SXmEnvelope& envelope = instrument.volumeEnvelope;
     for (size_t i = 0; i < 12; ++i) {
@@ -146,7 +146,7 @@ CBytes serializeXm(const SXmModule& module) {
     out.byte(instrument.vibratoDepth);
     out.byte(instrument.vibratoRate);
     out.word(instrument.fadeout);
-    out.zeros(kInstrumentSize - 241);
+    out.zeros(instrumentSize - 241);
 
     // Lengths and loop points count bytes, two per 16-bit sample.
     uint32_t length = static_cast<uint32_t>(instrument.samples.size());

@@ -7,7 +7,7 @@
 
 #include "encoders.h"
 
-constexpr uint8_t kXmKeyOff = 97;
+constexpr uint8_t xmKeyOff = 97;
 
 // One note slot. note 1 is C-0, 97 releases the note; volume is the volume column byte
 // (0x10 + 0..64 sets the volume, 0 leaves it).

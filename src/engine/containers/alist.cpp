@@ -2,27 +2,9 @@
 
 bsAList::~bsAList() { removeAll(); }
 
-void bsAList::append(bsAItem* record) {
-  if (tail == nullptr) {
-    record->next = record;
-  } else {
-    record->next = tail->next;
-    tail->next = record;
-  }
-  tail = record;
-  ++count;
-}
+void bsAList::append(bsAItem* record) { bsAppendNode(tail, count, record); }
 
-bsAItem* bsAList::unlinkHead() {
-  bsAItem* head = tail->next;
-  if (head == tail) {
-    tail = nullptr;
-  } else {
-    tail->next = head->next;
-  }
-  --count;
-  return head;
-}
+bsAItem* bsAList::unlinkHead() { return bsUnlinkHead(tail, count); }
 
 void bsAList::add(void* element) { append(new bsAItem(element)); }
 
@@ -55,15 +37,9 @@ void bsAListIterator::attach(bsAList* attached) {
   rewind();
 }
 
-void bsAListIterator::rewind() {
-  if (list != nullptr) current = list->tail != nullptr ? list->tail->next : nullptr;
-}
+void bsAListIterator::rewind() { bsRewindCursor(current, list); }
 
 void* bsAListIterator::next() {
-  bsAItem* node = current;
-  if (node == nullptr) return nullptr;
-  current = node->next;
-  // Back at the head: the pass has come full circle.
-  if (list->tail == nullptr || current == list->tail->next) current = nullptr;
-  return node->data;
+  bsAItem* node = bsStepCursor(current, list);
+  return node != nullptr ? node->data : nullptr;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/containers/circular.h"
+
 class bsAItem {
  public:
   bsAItem() = default;
@@ -55,13 +57,4 @@ class bsTAList : public bsAList {
 };
 
 template <class T>
-class bsTAIteratedList : public bsTAList<T> {
- public:
-  bsTAIteratedList() { cursor.attach(this); }
-  ~bsTAIteratedList() override = default;
-
-  void rewind() { cursor.rewind(); }
-  T* next() { return static_cast<T*>(cursor.next()); }
-
-  bsAListIterator cursor;
-};
+using bsTAIteratedList = bsTIterated<bsTAList<T>, T, bsAListIterator>;

@@ -37,13 +37,4 @@ class bsTBAList : public bsBAList {
 };
 
 template <class T>
-class bsTBAIteratedList : public bsTBAList<T> {
- public:
-  bsTBAIteratedList() { cursor.attach(this); }
-  ~bsTBAIteratedList() override = default;
-
-  void rewind() { cursor.rewind(); }
-  T* next() { return static_cast<T*>(cursor.next()); }
-
-  bsAListIterator cursor;
-};
+using bsTBAIteratedList = bsTIterated<bsTBAList<T>, T, bsAListIterator>;

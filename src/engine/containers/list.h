@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/containers/circular.h"
+
 class bsItem {
  public:
   bsItem() = default;
@@ -46,13 +48,4 @@ class bsTList : public bsList {
 };
 
 template <class T>
-class bsTIteratedList : public bsTList<T> {
- public:
-  bsTIteratedList() { cursor.attach(this); }
-  ~bsTIteratedList() override = default;
-
-  void rewind() { cursor.rewind(); }
-  T* next() { return static_cast<T*>(cursor.next()); }
-
-  bsListIterator cursor;
-};
+using bsTIteratedList = bsTIterated<bsTList<T>, T, bsListIterator>;

@@ -27,13 +27,13 @@ void linkData(const TempDir& workDir) {
 }
 
 // Escape down in the tunnel from frame 5, through its fade-out: the show ends near frame 17.
-const std::string QUICK_SHOW = "VDEMO_KEYS=enter@0-0 1@0-1 escape@5f-40f";
+const std::string quickShow = "VDEMO_KEYS=enter@0-0 1@0-1 escape@5f-40f";
 
 TEST(Program, WithoutAUsableVideoModeItEndsAfterLoadingWithTheReason) {
   for (const char* card : {"VDEMO_VBE_MODES=0x101=640x480x8", "VDEMO_VBE_MEMORY=64"}) {
     TempDir work;
     linkData(work);
-    ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW, card});
+    ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", quickShow, card});
     EXPECT_EQ(run.status, 255) << card << "\n" << run.err;
     EXPECT_NE(run.out.find("\nRunning..\n"), std::string::npos) << card;
     EXPECT_EQ(
@@ -57,7 +57,7 @@ TEST(Program, AFifoInPlaceOfADataFileIsAMissingFile) {
     std::filesystem::path fifo = work.path() / "data" / each.file;
     std::filesystem::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW});
+    ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", quickShow});
     EXPECT_EQ(run.status, 255) << each.file;
     EXPECT_EQ(run.err, each.message) << each.file;
   }
@@ -67,7 +67,7 @@ TEST(Program, ACaptureThatCannotBeWrittenIsToldWithItsReasonAndFailsTheRun) {
   TempDir work;
   linkData(work);
   std::string missing = work.file("missing");
-  ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", QUICK_SHOW, "VDEMO_CAPTURE=3,9",
+  ProgramRun run = runProgram(work, {"VDEMO_DISPLAY=headless", quickShow, "VDEMO_CAPTURE=3,9",
                                      "VDEMO_CAPTURE_DIR=" + missing});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, "vdemo: cannot write capture " + missing +
@@ -76,8 +76,8 @@ TEST(Program, ACaptureThatCannotBeWrittenIsToldWithItsReasonAndFailsTheRun) {
                          "/frame000009.png: No such file or directory\n");
 
   // A capture list too large to be a list of frames is ignored, and the run goes on.
-  run = runProgram(work,
-                   {"VDEMO_DISPLAY=headless", QUICK_SHOW, "VDEMO_CAPTURE=99999999999999999999"});
+  run =
+      runProgram(work, {"VDEMO_DISPLAY=headless", quickShow, "VDEMO_CAPTURE=99999999999999999999"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "vdemo: ignoring VDEMO_CAPTURE=\"99999999999999999999\"\n");
 }
@@ -85,7 +85,7 @@ TEST(Program, ACaptureThatCannotBeWrittenIsToldWithItsReasonAndFailsTheRun) {
 TEST(Program, WithoutADisplayItSaysOnceThatTheShowRunsWithoutAPicture) {
   TempDir work;
   linkData(work);
-  ProgramRun run = runProgram(work, {QUICK_SHOW});
+  ProgramRun run = runProgram(work, {quickShow});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "vdemo: no display found: the show runs to its end without a picture (a few minutes); "

@@ -38,7 +38,7 @@ int main() {
     screen->converter->convert(frame.data(), page);
   }
   for (int page = 0; page < pages; ++page) {
-    for (int refresh = 0; refresh < FLIP_HOLD; ++refresh) {
+    for (int refresh = 0; refresh < flipHold; ++refresh) {
       screen->showPage(page);
       // Under the virtual clock showing a page is the refresh; under the real one, wait for it.
       if (pc::clockMode() == pc::ClockMode::real)

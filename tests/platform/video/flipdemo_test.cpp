@@ -42,15 +42,15 @@ TEST(FlipDemo, ShowsEveryPageInTurnAndEndsInTextMode) {
   ASSERT_TRUE(readPng(capture(directory, 1), &picture));
   EXPECT_EQ(picture.at(picture.width / 2, picture.height / 2), 0u);
   for (int page = 0; page < pages; ++page) {
-    for (long frame = 2 + page * FLIP_HOLD; frame < 2 + (page + 1) * FLIP_HOLD;
-         frame += FLIP_HOLD / 2) {
+    for (long frame = 2 + page * flipHold; frame < 2 + (page + 1) * flipHold;
+         frame += flipHold / 2) {
       SCOPED_TRACE(frame);
       ASSERT_TRUE(readPng(capture(directory, frame), &picture));
       EXPECT_EQ(picture.at(picture.width / 2, picture.height / 4), flipTop(page));
       EXPECT_EQ(picture.at(picture.width / 2, picture.height * 3 / 4), flipBottom(page));
     }
   }
-  EXPECT_FALSE(readPng(capture(directory, 2 + pages * FLIP_HOLD), &picture));
+  EXPECT_FALSE(readPng(capture(directory, 2 + pages * flipHold), &picture));
 }
 
 }  // namespace

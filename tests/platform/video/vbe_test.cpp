@@ -33,15 +33,15 @@ TEST_F(VbeRoutines, InformationBlocks) {
   std::memset(controller, 0xEE, sizeof controller);
   ASSERT_TRUE(VBE_getInfo(controller));
   EXPECT_EQ(std::memcmp(controller, "VESA", 4), 0);
-  EXPECT_EQ(vbeWord(controller, VBE_TOTAL_MEMORY), 32u);
+  EXPECT_EQ(vbeWord(controller, vbeTotalMemory), 32u);
 
   unsigned char mode[256] = {};
   ASSERT_TRUE(VBE_getModeInfo(0x163, mode));
-  EXPECT_EQ(vbeWord(mode, VBE_X_RESOLUTION), 320u);
-  EXPECT_EQ(mode[VBE_BITS_PER_PIXEL], 32);
+  EXPECT_EQ(vbeWord(mode, vbeXResolution), 320u);
+  EXPECT_EQ(mode[vbeBitsPerPixel], 32);
   EXPECT_FALSE(VBE_getModeInfo(0x164, mode));  // no such mode
   EXPECT_FALSE(VBE_getModeInfo(0x145, mode));  // answered, but not supported in 2 MB
-  EXPECT_EQ(vbeWord(mode, VBE_X_RESOLUTION), 1600u);
+  EXPECT_EQ(vbeWord(mode, vbeXResolution), 1600u);
 }
 
 TEST_F(VbeRoutines, SetModeLinearNeedsTheLinearFrameBufferAndDisplayStartAnswersZeroForSuccess) {
@@ -94,10 +94,10 @@ TEST_F(VbeRoutines, LinearPointerIsTheMappedFrameBufferPerDepth) {
   ASSERT_TRUE(VBE_getModeInfo(0x163, mode));
   void* frameBuffer = VBE_linearPointer(mode);
   std::uintptr_t mapped = 0;
-  ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_LFB_PHYSICAL, 4u << 20, &mapped), 0);
+  ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::vbeLfbPhysical, 4u << 20, &mapped), 0);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frameBuffer), mapped);
   EXPECT_EQ(VBE_linearPointer(mode), frameBuffer);
-  mode[VBE_BITS_PER_PIXEL] = 12;
+  mode[vbeBitsPerPixel] = 12;
   EXPECT_EQ(VBE_linearPointer(mode), nullptr);
 }
 

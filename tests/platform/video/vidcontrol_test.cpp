@@ -28,7 +28,7 @@ class VideoControl : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::monitorConfigure({pc::MonitorBackend::headless, {}, directory_.path().string()});
-    pc::univbeSetInstallResult(pc::UV_VBE2_BIOS_KEPT);
+    pc::univbeSetInstallResult(pc::uvVbe2BiosKept);
   }
 
   void install(std::vector<pc::VbeModeSpec> modes, std::uint32_t memory = 4u << 20,
@@ -77,8 +77,8 @@ TEST_F(VideoControl, InitListsSupportedColourGraphicsModesWithALinearFrameBuffer
   CMode* second = video.modes.after(first);
   EXPECT_EQ(first->number, 0x120);
   EXPECT_EQ(second->number, 0x163);
-  EXPECT_EQ(vbeWord(first->info, VBE_Y_RESOLUTION), 200u);
-  EXPECT_EQ(vbeWord(second->info, VBE_Y_RESOLUTION), 240u);
+  EXPECT_EQ(vbeWord(first->info, vbeYResolution), 200u);
+  EXPECT_EQ(vbeWord(second->info, vbeYResolution), 240u);
   EXPECT_TRUE(pc::univbeInstalled());
 }
 
@@ -149,7 +149,7 @@ TEST_F(VideoControl, PagesAreLaidOutConsecutivelyFromTheFrameBuffer) {
     ASSERT_EQ(video.setMode(320, 240, each.bits), 0);
     ASSERT_EQ(video.pageCount, each.pageCount);
     std::uintptr_t frameBuffer = 0;
-    ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::VBE_LFB_PHYSICAL, each.memory, &frameBuffer), 0);
+    ASSERT_EQ(pc::dpmiMapPhysicalAddress(pc::vbeLfbPhysical, each.memory, &frameBuffer), 0);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(video.pages[0]), frameBuffer);
     for (int page = 0; page < video.pageCount; ++page) {
       EXPECT_EQ(static_cast<char*>(video.pages[page]) - static_cast<char*>(video.pages[0]),

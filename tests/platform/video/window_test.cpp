@@ -16,7 +16,7 @@ void FatalError(const char* message, int code) { throw SFatalExit(message, code)
 
 namespace {
 
-constexpr std::uint32_t QUADRANTS[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+constexpr std::uint32_t quadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
 TEST(Window, ShowsTheDisplayedPageScaledUpAndClosesWithTextMode) {
   XServer server;
@@ -34,7 +34,7 @@ TEST(Window, ShowsTheDisplayedPageScaledUpAndClosesWithTextMode) {
   EXPECT_GT(pc::monitorRefreshMilliHertz(), 0);
   auto* page = static_cast<std::uint32_t*>(video.pages[1]);
   for (int y = 0; y < 240; ++y)
-    for (int x = 0; x < 320; ++x) page[y * 320 + x] = QUADRANTS[(y >= 120) * 2 + (x >= 160)];
+    for (int x = 0; x < 320; ++x) page[y * 320 + x] = quadrants[(y >= 120) * 2 + (x >= 160)];
 
   long frame = pc::monitorFrameCount() + 1;
   pc::monitorConfigure({pc::MonitorBackend::window, {frame}, directory.path().string()});
@@ -44,12 +44,12 @@ TEST(Window, ShowsTheDisplayedPageScaledUpAndClosesWithTextMode) {
   // The window is a whole multiple of 320 x 240 that fits the 1024 x 768 screen.
   EXPECT_EQ(picture.width, 640);
   EXPECT_EQ(picture.height, 480);
-  EXPECT_EQ(picture.at(160, 120), QUADRANTS[0]);
-  EXPECT_EQ(picture.at(480, 120), QUADRANTS[1]);
-  EXPECT_EQ(picture.at(160, 360), QUADRANTS[2]);
-  EXPECT_EQ(picture.at(480, 360), QUADRANTS[3]);
-  EXPECT_EQ(picture.at(0, 0), QUADRANTS[0]);
-  EXPECT_EQ(picture.at(639, 479), QUADRANTS[3]);
+  EXPECT_EQ(picture.at(160, 120), quadrants[0]);
+  EXPECT_EQ(picture.at(480, 120), quadrants[1]);
+  EXPECT_EQ(picture.at(160, 360), quadrants[2]);
+  EXPECT_EQ(picture.at(480, 360), quadrants[3]);
+  EXPECT_EQ(picture.at(0, 0), quadrants[0]);
+  EXPECT_EQ(picture.at(639, 479), quadrants[3]);
 
   video.close();
   EXPECT_FALSE(pc::monitorWindowOpen());
