@@ -40,10 +40,10 @@ bool writeJpegs(CDataDirectory& out) {
   };
   // One 4:2:0 block group, a picture that ends inside one each way, and one as wide as the
   // fuzzer's rescaled pictures but taller, so that each axis is scaled its own way.
-  static const SSize kSizes[] = {
+  static const SSize sizes[] = {
       {"jpeg/16x16.jpg", 16, 16}, {"jpeg/40x24.jpg", 40, 24}, {"jpeg/64x80.jpg", 64, 80}};
   uint32_t seed = 1;
-  for (const SSize& size : kSizes) {
+  for (const SSize& size : sizes) {
     CBytes bytes;
     if (!encodeJpeg(paintPicture(size.width, size.height, seed++), 92, bytes) ||
         !out.write(size.name, bytes))
@@ -128,8 +128,8 @@ SProject smallProject() {
   SProject project;
   project.materials = everyMaterial();
   const size_t materials = project.materials.size();
-  constexpr int kFrames = 60;
-  project.segmentEnd = kFrames;
+  constexpr int keyframes = 60;
+  project.segmentEnd = keyframes;
 
   CMeshBuilder tube("Tube");
   addTube(tube, pathFrames({{0, 5, -40}, {0, 5, 0}, {5, 5, 40}, {0, 8, 80}}, false),
@@ -144,14 +144,14 @@ SProject smallProject() {
   boxNode.hasPivot = true;
   boxNode.pivot = {0, 3, 0};
   boxNode.hideToggles = {20, 35};
-  boxNode.rotation = sampledTrack<SQuat>(0, kFrames, 25, [](int frame) {
+  boxNode.rotation = sampledTrack<SQuat>(0, keyframes, 25, [](int frame) {
     return axisAngle({0.3, 1, 0}, frame * 0.08);
   });
   const int boxIndex = addNode(project, boxNode);
 
   SNode spinner = dummyNode("Spinner", {0, 10, 30});
   spinner.rotation = sampledTrack<SQuat>(
-      0, kFrames, 20,
+      0, keyframes, 20,
       [](int frame) {
         return axisAngle({0, 1, 0}, frame * 0.1);
       },
@@ -162,7 +162,7 @@ SProject smallProject() {
   project.meshes.push_back(withEveryMaterial(ball, {}, materials));
   SNode ballNode = transformNode("Ball", {6, 0, 0}, spinnerIndex);
   ballNode.scale = sampledTrack<SVec3>(
-      0, kFrames, 30,
+      0, keyframes, 30,
       [](int frame) {
         return SVec3{1, 1 + frame / 60.0, 1};
       },
@@ -175,7 +175,7 @@ SProject smallProject() {
   project.meshes.push_back(withEveryMaterial(ring, {}, materials));
   SNode ringNode = transformNode("Ring", {-5, 4, 0}, boxIndex);
   ringNode.position = sampledTrack<SVec3>(
-      0, kFrames, 15,
+      0, keyframes, 15,
       [](int frame) {
         return SVec3{-5 + frame / 6.0, 4, 0};
       },
@@ -192,7 +192,7 @@ SProject smallProject() {
   project.lights.push_back(lamp);
   SNode lampNode = lightNode(lamp.name, NodeKind::omniLight, lamp.position);
   lampNode.parent = boxIndex;
-  lampNode.color = sampledTrack<SVec3>(0, kFrames, 30, [](int frame) {
+  lampNode.color = sampledTrack<SVec3>(0, keyframes, 30, [](int frame) {
     return SVec3{1, frame % 60 ? 0.4 : 0.8, 0.6};
   });
   addNode(project, lampNode);
@@ -208,7 +208,7 @@ SProject smallProject() {
   addNode(project, lightNode(spot.name, NodeKind::spotTarget, spot.target));
   SNode ambient;
   ambient.kind = NodeKind::ambient;
-  ambient.name = kAmbientName;
+  ambient.name = ambientName;
   ambient.color = sampledTrack<SVec3>(0, 30, 30, [](int frame) {
     return frame ? SVec3{1, 1, 1} : SVec3{0.2, 0.2, 0.25};
   });
@@ -218,11 +218,12 @@ SProject smallProject() {
       .name = "Cam", .position = {0, 5, -20}, .target = {0, 5, 30}, .bank = 5, .lens = 40};
   project.cameras.push_back(camera);
   SNode cameraPath = cameraNode(camera.name, NodeKind::camera);
-  cameraPath.position = sampledTrack<SVec3>(0, kFrames, 20, [](int frame) {
+  cameraPath.position = sampledTrack<SVec3>(0, keyframes, 20, [](int frame) {
     return SVec3{frame / 20.0, 5, frame / 2.0 - 20};
   });
-  cameraPath.fov = sampledTrack<double>(0, kFrames, 30, [](int frame) { return 50 + frame / 6.0; });
-  cameraPath.roll = sampledTrack<double>(0, kFrames, 60, [](int frame) { return frame / 10.0; });
+  cameraPath.fov =
+      sampledTrack<double>(0, keyframes, 30, [](int frame) { return 50 + frame / 6.0; });
+  cameraPath.roll = sampledTrack<double>(0, keyframes, 60, [](int frame) { return frame / 10.0; });
   addNode(project, cameraPath);
   SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
   target.position = constantTrack(camera.target);
@@ -275,12 +276,12 @@ bool writeSong(CDataDirectory& out, CBytes& bytes) {
       if (row % 4 == 0) pattern.at(row, 0) = {49, iKick, 0x50, 0, 0};
       if (row % 4 == 2) pattern.at(row, 1) = {49, iHat, 0x30, 0, 0};
       if (row % 8 == 0) pattern.at(row, 2) = {static_cast<uint8_t>(34 + row / 2), iBass, 0, 0, 0};
-      if (row % 8 == 6) pattern.at(row, 2).note = kXmKeyOff;
+      if (row % 8 == 6) pattern.at(row, 2).note = xmKeyOff;
       if (row % 4 == 1) {
         uint8_t instrument = row % 8 == 1 ? iPluck : iLead;
         pattern.at(row, 3) = {static_cast<uint8_t>(58 + row % 12), instrument, 0x40, 0, 0};
       }
-      if (row % 8 == 3) pattern.at(row, 3) = {0, 0, 0, kSyncEffect, sync++};
+      if (row % 8 == 3) pattern.at(row, 3) = {0, 0, 0, syncEffect, sync++};
     }
   }
   bytes = serializeXm(module);
