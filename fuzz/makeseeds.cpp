@@ -10,6 +10,7 @@
 #include "datadirectory.h"
 #include "meshbuilder.h"
 #include "projectwriter.h"
+#include "staging.h"
 #include "synth.h"
 #include "syncplan.h"
 
@@ -189,45 +190,34 @@ SProject smallProject() {
               .attenuated = true,
               .innerRange = 10,
               .outerRange = 60};
-  project.lights.push_back(lamp);
-  SNode lampNode = lightNode(lamp.name, NodeKind::omniLight, lamp.position);
-  lampNode.parent = boxIndex;
-  lampNode.color = sampledTrack<SVec3>(0, keyframes, 30, [](int frame) {
-    return SVec3{1, frame % 60 ? 0.4 : 0.8, 0.6};
-  });
-  addNode(project, lampNode);
-  SLight spot{.name = "Spot",
-              .position = {-8, 10, 0},
-              .color = {0.4, 0.6, 1},
-              .spot = true,
-              .target = {0, 0, 30},
-              .hotspot = 20,
-              .falloff = 40};
-  project.lights.push_back(spot);
-  addNode(project, lightNode(spot.name, NodeKind::spotLight, spot.position));
-  addNode(project, lightNode(spot.name, NodeKind::spotTarget, spot.target));
-  SNode ambient;
-  ambient.kind = NodeKind::ambient;
-  ambient.name = ambientName;
-  ambient.color = sampledTrack<SVec3>(0, 30, 30, [](int frame) {
-    return frame ? SVec3{1, 1, 1} : SVec3{0.2, 0.2, 0.25};
-  });
-  addNode(project, ambient);
+  addLight(project, lamp,
+           {.color = sampledTrack<SVec3>(0, keyframes, 30,
+                                         [](int frame) {
+                                           return SVec3{1, frame % 60 ? 0.4 : 0.8, 0.6};
+                                         }),
+            .parent = boxIndex});
+  addLight(project, SLight{.name = "Spot",
+                           .position = {-8, 10, 0},
+                           .color = {0.4, 0.6, 1},
+                           .spot = true,
+                           .target = {0, 0, 30},
+                           .hotspot = 20,
+                           .falloff = 40});
+  addAmbient(project, sampledTrack<SVec3>(0, 30, 30, [](int frame) {
+               return frame ? SVec3{1, 1, 1} : SVec3{0.2, 0.2, 0.25};
+             }));
 
-  SCamera camera{
+  const SCamera camera{
       .name = "Cam", .position = {0, 5, -20}, .target = {0, 5, 30}, .bank = 5, .lens = 40};
-  project.cameras.push_back(camera);
-  SNode cameraPath = cameraNode(camera.name, NodeKind::camera);
-  cameraPath.position = sampledTrack<SVec3>(0, keyframes, 20, [](int frame) {
-    return SVec3{frame / 20.0, 5, frame / 2.0 - 20};
-  });
-  cameraPath.fov =
-      sampledTrack<double>(0, keyframes, 30, [](int frame) { return 50 + frame / 6.0; });
-  cameraPath.roll = sampledTrack<double>(0, keyframes, 60, [](int frame) { return frame / 10.0; });
-  addNode(project, cameraPath);
-  SNode target = cameraNode(camera.name, NodeKind::cameraTarget);
-  target.position = constantTrack(camera.target);
-  addNode(project, target);
+  addCameraWithTarget(
+      project, camera,
+      {.eye = sampledTrack<SVec3>(0, keyframes, 20,
+                                  [](int frame) {
+                                    return SVec3{frame / 20.0, 5, frame / 2.0 - 20};
+                                  }),
+       .target = constantTrack(camera.target),
+       .fov = sampledTrack<double>(0, keyframes, 30, [](int frame) { return 50 + frame / 6.0; }),
+       .roll = sampledTrack<double>(0, keyframes, 60, [](int frame) { return frame / 10.0; })});
   return project;
 }
 
