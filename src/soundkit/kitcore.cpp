@@ -155,7 +155,6 @@ int KitCore::play(Player* module, bool repeat) {
   if (!initialised) return fail(errNotInitialized);
   if (module == nullptr) return fail(errInvalidArguments);
   if (!recordingWhole()) return 0;
-  mixer.settle();
   module->start(repeat);
   mixer.setPlayer(module);
   return 1;
