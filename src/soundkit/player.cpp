@@ -32,12 +32,11 @@ bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
 }
 
 // The library decides what plays; it also takes other formats, which are not the kits'.
-openmpt_module* openXm(const std::vector<unsigned char>& file) {
-  if (!hasXmSignature(file.data(), file.size())) return nullptr;
+openmpt_module* openXm(const unsigned char* file, std::size_t size) {
+  if (!hasXmSignature(file, size)) return nullptr;
   int error = 0;
-  openmpt_module* loaded =
-      openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent, nullptr,
-                                         nullptr, nullptr, &error, nullptr, nullptr);
+  openmpt_module* loaded = openmpt_module_create_from_memory2(
+      file, size, openmpt_log_func_silent, nullptr, nullptr, nullptr, &error, nullptr, nullptr);
   if (loaded == nullptr) return nullptr;
   const char* type = openmpt_module_get_metadata(loaded, "type");
   bool isXm = type != nullptr && std::strcmp(type, "xm") == 0;
@@ -56,9 +55,9 @@ Player::~Player() {
   if (module != nullptr) openmpt_module_destroy(module);
 }
 
-int Player::load(const std::vector<unsigned char>& file) {
-  openmpt_module* loaded = openXm(file);
-  if (loaded == nullptr) return refusedXmModule(file.data(), file.size());
+int Player::load(const unsigned char* file, std::size_t size) {
+  openmpt_module* loaded = openXm(file, size);
+  if (loaded == nullptr) return refusedXmModule(file, size);
 
   // The player's own code for W is not the XM number; its letter is.
   int patterns = openmpt_module_get_num_patterns(loaded);

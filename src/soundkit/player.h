@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -24,8 +25,9 @@ class Player {
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
-  // Takes the whole module file; returns an error code of the kits (0 on success).
-  int load(const std::vector<unsigned char>& file);
+  // Reads the whole module file, kept by the caller; returns an error code of the kits (0 on
+  // success). The library keeps no pointer into it.
+  int load(const unsigned char* file, std::size_t size);
   void start(bool repeat);
   void stop();
   bool playing() const { return isPlaying.load(std::memory_order_relaxed); }

@@ -66,7 +66,8 @@ TEST(VirtualTime, MixesUpToTheClockAndASongPlayedAgainStartsOver) {
     TempDir temp;
     seconds = 0;
     soundkit::Player player;
-    ASSERT_EQ(player.load(writeXm(quickSong())), 0);
+    std::vector<unsigned char> file = writeXm(quickSong());
+    ASSERT_EQ(player.load(file.data(), file.size()), 0);
     player.setSyncCallback(onSync);
     soundkit::Mixer mixer;
     std::string wav = temp.file("song.wav"), problem;
