@@ -1,11 +1,8 @@
 // CPU time the kit spends playing 60 s of a 16-channel song at 44.1 kHz stereo under virtual time,
-// as a fraction of the 60 s; and, where the host tells the next refresh so that the song is mixed
-// ahead, what of it is left on the thread that moves the clock.
+// as a fraction of the 60 s.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/soundfile.h"
 #include "soundkit/host.h"
@@ -32,15 +29,11 @@ XmSong busySong() {
   return song;
 }
 
-// `drawing`: the time the show draws between two refreshes, slept; `ahead`: the host tells the
-// next refresh.
-void playSixtySecondsWith(benchmark::State& state, std::chrono::microseconds drawing, bool ahead) {
+void playSixtySeconds(benchmark::State& state) {
   setenv("VDEMO_SOUND", "none", 1);
   setenv("VDEMO_MIXRATE", "44100", 1);
-  soundkit::Host host{[] { return seconds; }, [] { return true; }, [] { return 70000u; },
-                      [](soundkit::RefreshHandler h, void* c) { handler = h, context = c; }};
-  if (ahead) host.nextRefresh = [] { return seconds + 1.0 / 70; };
-  soundkit::setHost(host);
+  soundkit::setHost({[] { return seconds; }, [] { return true; }, [] { return 70000u; },
+                     [](soundkit::RefreshHandler h, void* c) { handler = h, context = c; }});
   static const soundkit::kit11::FileLayer layer{SoundFileOpen,    SoundFileClose, SoundFileWrite,
                                                 SoundFileGetSize, SoundFileRead,  SoundFileSeek,
                                                 SoundFileTell};
@@ -61,7 +54,6 @@ void playSixtySecondsWith(benchmark::State& state, std::chrono::microseconds dra
     for (int refresh = 0; refresh < 60 * 70; ++refresh) {
       seconds += 1.0 / 70;
       handler(context);
-      if (drawing.count() > 0) std::this_thread::sleep_for(drawing);
     }
     state.PauseTiming();
     soundkit::kit11::stopModule(handle);
@@ -75,22 +67,7 @@ void playSixtySecondsWith(benchmark::State& state, std::chrono::microseconds dra
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void playSixtySeconds(benchmark::State& state) {
-  playSixtySecondsWith(state, std::chrono::microseconds(0), false);
-}
-
-// The calling thread's CPU time (the sleeps are none of it), mixed as the clock moves or ahead.
-void playSixtySecondsBetweenFrames(benchmark::State& state) {
-  playSixtySecondsWith(state, std::chrono::microseconds(300), state.range(0) != 0);
-}
-
 BENCHMARK(playSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(playSixtySecondsBetweenFrames)
-    ->ArgName("ahead")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
 
 }  // namespace
 

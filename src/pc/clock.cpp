@@ -16,7 +16,6 @@ struct Clock {
   std::atomic<int> mode;
   std::atomic<Host::rep> realStart;
   std::atomic<double> virtualNow{0.0};
-  std::atomic<double> lastAdvance{0.0};
 };
 
 ClockMode modeFromEnvironment() {
@@ -42,7 +41,6 @@ ClockMode clockMode() {
 void clockReset(ClockMode mode) {
   Clock& state = clock();
   state.virtualNow.store(0.0, std::memory_order_relaxed);
-  state.lastAdvance.store(0.0, std::memory_order_relaxed);
   state.realStart.store(Host::now().time_since_epoch().count(), std::memory_order_relaxed);
   state.mode.store(static_cast<int>(mode), std::memory_order_relaxed);
 }
@@ -57,17 +55,8 @@ double clockNow() {
 }
 
 void clockAdvance(double seconds) {
-  if (clockMode() != ClockMode::virtualTime) return;
-  clock().lastAdvance.store(seconds, std::memory_order_relaxed);
-  clock().virtualNow.fetch_add(seconds, std::memory_order_relaxed);
-}
-
-// The same sum as the move's, so that the reading is exact.
-double clockNextAdvance() {
-  Clock& state = clock();
-  if (clockMode() != ClockMode::virtualTime) return clockNow();
-  return state.virtualNow.load(std::memory_order_relaxed) +
-         state.lastAdvance.load(std::memory_order_relaxed);
+  if (clockMode() == ClockMode::virtualTime)
+    clock().virtualNow.fetch_add(seconds, std::memory_order_relaxed);
 }
 
 }  // namespace pc

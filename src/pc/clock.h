@@ -15,8 +15,5 @@ void clockReset(ClockMode mode);
 double clockNow();
 // Moves virtual time on by `seconds`; the real clock ignores it.
 void clockAdvance(double seconds);
-// Under virtual time, what clockNow will read after one more move as long as the last one (the
-// monitor moves it by one refresh a frame): clockNow itself before the first.
-double clockNextAdvance();
 
 }  // namespace pc

@@ -18,7 +18,7 @@ void machineOnRefresh(RefreshHandler handler, void* context) {
   listenerId = handler != nullptr ? pc::monitorAddRetraceListener(handler, context) : -1;
 }
 
-Host current{machineNow, machineVirtual, machineRefresh, machineOnRefresh, pc::clockNextAdvance};
+Host current{machineNow, machineVirtual, machineRefresh, machineOnRefresh};
 
 }  // namespace
 

@@ -12,10 +12,6 @@ struct Host {
   // Calls `handler` at every display refresh (null handler: stop), on a thread of the display
   // or, under virtual time, inside the call that shows a frame. Null when the host has no display.
   void (*onRefresh)(RefreshHandler handler, void* context);
-  // Under virtual time, what `now` will read after the next refresh, if the host can tell (null,
-  // or no later than `now`, when it cannot). The kit mixes that much ahead, and throws it away
-  // when the clock moves otherwise.
-  double (*nextRefresh)() = nullptr;
 };
 
 // The host the kits use: the stand-ins' clock and monitor, unless a test sets its own.

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "errors.h"
 #include "host.h"
@@ -15,8 +15,16 @@ namespace {
 
 constexpr int kSeekSet = 1, kSeekEnd = 3;
 constexpr int kProbeBytes = 48;
+// The longest song file the kits load, in bytes: real XM modules reach a few tens of megabytes.
+// Loading holds the file and the player library's decoded song at once: this bounds what a song
+// can take.
+constexpr int kSongLimit = 64 << 20;
 
-int readAll(const FileCalls& files, void* file, std::vector<unsigned char>& bytes) {
+// The song is read whole into one buffer of the length the file reports, and refused before that
+// buffer when the length is over the limit: a gzip song padded with zeros can report gigabytes.
+// No more than that length is read, so the buffer never grows past it.
+int readAll(const FileCalls& files, void* file, std::unique_ptr<unsigned char[]>& bytes,
+            int& length) {
   int size = 0;
   if (files.getSize != nullptr) {
     files.getSize(file, &size);
@@ -26,19 +34,20 @@ int readAll(const FileCalls& files, void* file, std::vector<unsigned char>& byte
     files.seek(file, 0, kSeekSet);
   }
   if (size <= 0) return errFileRead;
-  // The buffer grows with what arrives: a gzip file's size is its trailer's word, which can lie.
-  int done = 0;
-  while (done < size) {
+  if (size > kSongLimit) return errOutOfMemory;
+  // Not filled first: pages of a length that overstates the data are never touched.
+  bytes.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
+  if (bytes == nullptr) return errOutOfMemory;
+  length = 0;
+  while (length < size) {
     int before = 0, after = 0;
     files.tell(file, &before);
-    int step = size - done < 65536 ? size - done : 65536;
-    bytes.resize(static_cast<std::size_t>(done + step));
-    files.read(file, bytes.data() + done, step);
+    int step = size - length < 65536 ? size - length : 65536;
+    files.read(file, bytes.get() + length, step);
     files.tell(file, &after);
     if (after <= before) break;  // the stream ended early
-    done += after - before;
+    length += after - before < step ? after - before : step;
   }
-  bytes.resize(static_cast<std::size_t>(done));
   return errOK;
 }
 
@@ -84,14 +93,15 @@ Player* KitCore::loadModule(const char* name) {
   if (!hasXmSignature(probe, kProbeBytes)) return fail(errInvalidModule), nullptr;
 
   if (files.open(name, 0, &file) != 0) return fail(errFileOpen), nullptr;
-  std::vector<unsigned char> bytes;
-  int result = readAll(files, file, bytes);
+  std::unique_ptr<unsigned char[]> bytes;
+  int length = 0;
+  int result = readAll(files, file, bytes, length);
   files.close(file);
   if (result != errOK) return fail(result), nullptr;
 
   auto* module = new (std::nothrow) Player;
   if (module == nullptr) return fail(errOutOfMemory), nullptr;
-  result = module->load(bytes);
+  result = module->load(bytes.get(), static_cast<std::size_t>(length));
   if (result != errOK) {
     delete module;
     return fail(result), nullptr;
@@ -155,7 +165,6 @@ int KitCore::play(Player* module, bool repeat) {
   if (!initialised) return fail(errNotInitialized);
   if (module == nullptr) return fail(errInvalidArguments);
   if (!recordingWhole()) return 0;
-  mixer.settle();
   module->start(repeat);
   mixer.setPlayer(module);
   return 1;

@@ -15,9 +15,6 @@ namespace soundkit {
 
 namespace {
 
-// Virtual time mixes at most this many frames a call.
-constexpr int kMixCall = 4096;
-
 // The sound libraries under SDL report on stderr every device they try and fail; the kit says
 // what failed in its own message, so theirs are kept off the console meanwhile. Another thread
 // writing to stderr in that moment loses its text.
@@ -92,7 +89,7 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
   close();
   rate = settings.mixRate;
   virtualMode = virtualTime;
-  mixedFrames = mixedAhead = 0;
+  mixedFrames = 0;
   virtualStart = host().now();
   problem.clear();
   recordingBroke.store(false, std::memory_order_relaxed);
@@ -111,22 +108,12 @@ int Mixer::open(const Settings& settings, bool virtualTime, const char* wavPath,
   } else if (!virtualMode) {
     running.store(true, std::memory_order_relaxed);
     pacer = std::thread(&Mixer::paceInRealTime, this);
-  } else if (host().nextRefresh != nullptr) {
-    aheadWanted = true;
-    aheadState.store(aheadIdle);
-    aheadThread = std::thread(&Mixer::mixAhead, this);
   }
   isOpen = true;
   return errOK;
 }
 
 bool Mixer::close(std::string* why) {
-  settle();
-  if (aheadThread.joinable()) {
-    tell(aheadQuit);
-    aheadThread.join();
-  }
-  aheadWanted = false;
   if (audioDevice != 0) {
     closeAudio(audioDevice);
     audioDevice = 0;
@@ -141,7 +128,6 @@ bool Mixer::close(std::string* why) {
 }
 
 void Mixer::setPlayer(Player* player) {
-  settle();
   std::lock_guard<std::mutex> guard(mixing);
   current.store(player, std::memory_order_relaxed);
 }
@@ -153,11 +139,7 @@ void Mixer::mix(std::int16_t* out, int frames) {
   } else {
     std::fill(out, out + 2 * frames, std::int16_t{0});
   }
-  record(out, frames);
-}
-
-void Mixer::record(const std::int16_t* sound, int frames) {
-  if (wav.isOpen() && !wav.append(sound, static_cast<std::size_t>(frames), &problem))
+  if (wav.isOpen() && !wav.append(out, static_cast<std::size_t>(frames), &problem))
     recordingBroke.store(true, std::memory_order_release);
 }
 
@@ -181,116 +163,14 @@ void Mixer::paceInRealTime() {
   }
 }
 
-std::int64_t Mixer::frameAt(double seconds) const {
-  return static_cast<std::int64_t>((seconds - virtualStart) * rate);
-}
-
 void Mixer::advanceTo(double seconds) {
   if (!isOpen || !virtualMode) return;
-  std::int64_t due = frameAt(seconds);
-  if (awaitAhead()) {
-    // Heard only if mixed in the very calls that mixing it now would make.
-    if (aheadWhole && mixedFrames + aheadFrames == due) {
-      std::lock_guard<std::mutex> guard(mixing);
-      aheadPlayer->commit(ahead);
-      for (int done = 0; done < aheadFrames; done += kMixCall)
-        record(aheadSound.data() + 2 * done, std::min(aheadFrames - done, kMixCall));
-      mixedFrames = due;
-      mixedAhead += aheadFrames;
-    } else {
-      // The clock moved otherwise than told, or the player could not mix ahead: from now on
-      // the mixing follows the clock.
-      aheadPlayer->drop(ahead);
-      aheadWanted = false;
-    }
-    aheadState.store(aheadIdle);
-  }
+  auto due = static_cast<std::int64_t>((seconds - virtualStart) * rate);
   while (mixedFrames < due) {
-    int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, kMixCall));
+    int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, 4096));
     scratch.resize(2 * static_cast<std::size_t>(frames));
     mix(scratch.data(), frames);
     mixedFrames += frames;
-  }
-  askAhead();
-}
-
-void Mixer::askAhead() {
-  Player* playing = current.load(std::memory_order_relaxed);
-  if (!aheadWanted || playing == nullptr) return;
-  std::int64_t frames = frameAt(host().nextRefresh()) - mixedFrames;
-  // More than a second is no refresh.
-  if (frames <= 0 || frames > rate) return;
-  aheadPlayer = playing;
-  aheadFrames = static_cast<int>(frames);
-  aheadSound.resize(2 * static_cast<std::size_t>(aheadFrames));
-  ahead.rows.clear();
-  ahead.calls.clear();
-  ahead.moved = ahead.ended = false;
-  tell(aheadAsked);
-}
-
-// Sequentially consistent with the thread's parking: either it sees the state, or this sees it
-// parked and wakes it.
-void Mixer::tell(int state) {
-  aheadState.store(state);
-  if (!aheadParked.load()) return;
-  { std::lock_guard<std::mutex> guard(aheadLock); }
-  aheadWake.notify_one();
-}
-
-// True when there was a request, now mixed. One not yet begun is taken back: mixing it here
-// costs less than waiting for the thread.
-bool Mixer::awaitAhead() {
-  int state = aheadAsked;
-  if (aheadState.compare_exchange_strong(state, aheadIdle)) return false;
-  // Begun: it is done within the time of mixing one refresh.
-  for (int spin = 0; (state = aheadState.load()) == aheadMixing; ++spin)
-    if (spin > 64) std::this_thread::yield();
-  return state == aheadDone;
-}
-
-void Mixer::settle() {
-  if (!awaitAhead()) return;
-  aheadPlayer->drop(ahead);
-  aheadState.store(aheadIdle);
-}
-
-// Looks for a request from `due` on, every 50 us, then sleeps till woken. The state it saw.
-int Mixer::awaitRequest(std::chrono::steady_clock::time_point due) {
-  using namespace std::chrono;
-  auto looking = [this] {
-    int state = aheadState.load();
-    return state == aheadAsked || state == aheadQuit ? state : -1;
-  };
-  std::this_thread::sleep_until(due);
-  for (steady_clock::time_point until = steady_clock::now() + milliseconds(20);
-       steady_clock::now() < until; std::this_thread::sleep_for(microseconds(50)))
-    if (int state = looking(); state >= 0) return state;
-  std::unique_lock<std::mutex> guard(aheadLock);
-  aheadParked.store(true);
-  int state;
-  while ((state = looking()) < 0) aheadWake.wait(guard);
-  aheadParked.store(false);
-  return state;
-}
-
-void Mixer::mixAhead() {
-  using namespace std::chrono;
-  steady_clock::time_point picked = steady_clock::now();
-  steady_clock::duration apart{};
-  for (;;) {
-    // Refreshes come at about the same pace: look again a little before the next is due.
-    if (awaitRequest(picked + apart * 3 / 4) == aheadQuit) return;
-    int state = aheadAsked;
-    if (!aheadState.compare_exchange_strong(state, aheadMixing)) continue;  // taken back
-    steady_clock::time_point now = steady_clock::now();
-    apart = std::min<steady_clock::duration>(now - picked, milliseconds(20));
-    picked = now;
-    aheadWhole = true;
-    for (int done = 0; done < aheadFrames && aheadWhole; done += kMixCall)
-      aheadWhole = aheadPlayer->renderAhead(aheadSound.data() + 2 * done,
-                                            std::min(aheadFrames - done, kMixCall), rate, ahead);
-    aheadState.store(aheadDone);
   }
 }
 

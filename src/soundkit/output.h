@@ -1,11 +1,8 @@
 // Where the mixed song goes: SDL2 audio, nowhere ("no sound", still paced in real time), or,
-// under virtual time, mixed as the clock moves (and, where the next move is known, on another
-// thread before it). Any of them can also be written to a WAV file.
+// under virtual time, mixed as the clock moves. Any of them can also be written to a WAV file.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -37,31 +34,16 @@ class Mixer {
   // Returns only once no mixing uses the previous player, so that it may then be freed.
   void setPlayer(Player* player);
   Player* player() const { return current.load(std::memory_order_relaxed); }
-  // Under virtual time: mix everything up to `seconds` of song time. Then, when the host tells
-  // when the next refresh comes, a thread mixes up to it meanwhile.
+  // Under virtual time: mix everything up to `seconds` of song time.
   void advanceTo(double seconds);
-  // Throws away what was mixed ahead, before anything changes the player. setPlayer, advanceTo,
-  // settle and close are called from one thread.
-  void settle();
-  // Of the frames mixed since open, those that were mixed ahead.
-  std::int64_t framesMixedAhead() const { return mixedAhead; }
   // Whether the recording failed since open, and what failed (set once, then kept).
   bool recordingFailed() const { return recordingBroke.load(std::memory_order_acquire); }
   const std::string& recordingProblem() const { return problem; }
 
  private:
-  enum AheadState : int { aheadIdle, aheadAsked, aheadMixing, aheadDone, aheadQuit };
-
   static void audioCallback(void* self, std::uint8_t* stream, int bytes);
   void mix(std::int16_t* out, int frames);
-  void record(const std::int16_t* sound, int frames);
   void paceInRealTime();
-  std::int64_t frameAt(double seconds) const;
-  void askAhead();
-  bool awaitAhead();
-  void mixAhead();
-  int awaitRequest(std::chrono::steady_clock::time_point due);
-  void tell(int state);
 
   int rate = 44100;
   bool isOpen = false;
@@ -77,24 +59,6 @@ class Mixer {
   std::string problem;  // written before recordingBroke is set, never after
   std::atomic<bool> recordingBroke{false};
   std::vector<std::int16_t> scratch;
-
-  // Mixing ahead: the fields of a request are the asker's until `aheadState` says aheadAsked,
-  // then the mixing thread's from aheadMixing until it says aheadDone. Waking a sleeping thread
-  // cost the asker about 15 us a refresh in the kernel, a fifth of the mixing it saved: the thread
-  // looks for requests itself from a little before the next is due, and sleeps on `aheadWake`
-  // only when none came for a while.
-  std::thread aheadThread;
-  std::atomic<int> aheadState{aheadIdle};
-  std::atomic<bool> aheadParked{false};
-  std::mutex aheadLock;
-  std::condition_variable aheadWake;
-  bool aheadWanted = false;  // false once the clock moved otherwise than told
-  Player* aheadPlayer = nullptr;
-  int aheadFrames = 0;
-  std::int64_t mixedAhead = 0;
-  bool aheadWhole = false;  // the player could mix it all ahead
-  std::vector<std::int16_t> aheadSound;
-  MixedAhead ahead;
 };
 
 }  // namespace soundkit

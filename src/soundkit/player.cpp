@@ -19,9 +19,6 @@ int chunkFrames(int rate) {
   return frames < 16 ? 16 : frames > 256 ? 256 : frames;
 }
 
-// Past this the history of a song played for hours is let go, and it is no more mixed ahead.
-constexpr std::size_t kHistoryLimit = 1 << 16;
-
 bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
   // Most cells hold no effect; formatting each one would make a big song slow to load.
   if (openmpt_module_get_pattern_row_channel_command(module, pattern, row, channel,
@@ -35,12 +32,11 @@ bool isSyncCommand(openmpt_module* module, int pattern, int row, int channel) {
 }
 
 // The library decides what plays; it also takes other formats, which are not the kits'.
-openmpt_module* openXm(const std::vector<unsigned char>& file) {
-  if (!hasXmSignature(file.data(), file.size())) return nullptr;
+openmpt_module* openXm(const unsigned char* file, std::size_t size) {
+  if (!hasXmSignature(file, size)) return nullptr;
   int error = 0;
-  openmpt_module* loaded =
-      openmpt_module_create_from_memory2(file.data(), file.size(), openmpt_log_func_silent, nullptr,
-                                         nullptr, nullptr, &error, nullptr, nullptr);
+  openmpt_module* loaded = openmpt_module_create_from_memory2(
+      file, size, openmpt_log_func_silent, nullptr, nullptr, nullptr, &error, nullptr, nullptr);
   if (loaded == nullptr) return nullptr;
   const char* type = openmpt_module_get_metadata(loaded, "type");
   bool isXm = type != nullptr && std::strcmp(type, "xm") == 0;
@@ -59,9 +55,9 @@ Player::~Player() {
   if (module != nullptr) openmpt_module_destroy(module);
 }
 
-int Player::load(const std::vector<unsigned char>& file) {
-  openmpt_module* loaded = openXm(file);
-  if (loaded == nullptr) return refusedXmModule(file.data(), file.size());
+int Player::load(const unsigned char* file, std::size_t size) {
+  openmpt_module* loaded = openXm(file, size);
+  if (loaded == nullptr) return refusedXmModule(file, size);
 
   // The player's own code for W is not the XM number; its letter is.
   int patterns = openmpt_module_get_num_patterns(loaded);
@@ -82,18 +78,12 @@ int Player::load(const std::vector<unsigned char>& file) {
   module = loaded;
   orders = openmpt_module_get_num_orders(loaded);
   syncValues = std::move(values);
-  songFile = file;
-  history.clear();
-  historyKept = true;
-  mixedBeyond = false;
   return errOK;
 }
 
 void Player::start(bool repeat) {
   std::lock_guard<std::mutex> guard(lock);
   if (module == nullptr) return;
-  // First: remembering may make the library's state again.
-  remember({Step::start, repeat, 0, 0, 1});
   openmpt_module_set_repeat_count(module, repeat ? -1 : 0);
   openmpt_module_set_position_order_row(module, 0, 0);
   lastOrder = lastRow = -1;
@@ -101,61 +91,7 @@ void Player::start(bool repeat) {
   isPlaying.store(true, std::memory_order_relaxed);
 }
 
-void Player::stop() {
-  std::lock_guard<std::mutex> guard(lock);
-  remember({Step::stop, false, 0, 0, 1});
-  isPlaying.store(false, std::memory_order_relaxed);
-}
-
-void Player::remember(Step step) {
-  if (!historyKept) return;
-  if (!history.empty()) {
-    Step& last = history.back();
-    if (last.kind == step.kind && last.repeat == step.repeat && last.frames == step.frames &&
-        last.rate == step.rate) {
-      ++last.times;
-      return;
-    }
-  }
-  if (history.size() == kHistoryLimit) {
-    // The last chance to mix again what was mixed beyond.
-    if (mixedBeyond) remix();
-    historyKept = false;
-    history = {};
-    return;
-  }
-  history.push_back(step);
-}
-
-// Plays the history again on a new copy of the song: the library's state cannot be taken back.
-bool Player::remix() {
-  openmpt_module* fresh = openXm(songFile);
-  if (fresh == nullptr) return false;
-  std::vector<std::int16_t> sink(2 * 256);
-  bool on = false;
-  for (const Step& step : history) {
-    for (unsigned time = 0; time < step.times; ++time) {
-      if (step.kind == Step::start) {
-        openmpt_module_set_repeat_count(fresh, step.repeat ? -1 : 0);
-        openmpt_module_set_position_order_row(fresh, 0, 0);
-        on = true;
-      } else if (step.kind == Step::stop) {
-        on = false;
-      } else {
-        const int chunk = chunkFrames(step.rate);
-        for (int frames = step.frames; frames > 0 && on; frames -= chunk) {
-          int part = frames < chunk ? frames : chunk;
-          if (openmpt_module_read_interleaved_stereo(fresh, step.rate, part, sink.data()) == 0)
-            on = false;
-        }
-      }
-    }
-  }
-  openmpt_module_destroy(module);
-  module = fresh;
-  mixedBeyond = false;
-  return true;
-}
+void Player::stop() { isPlaying.store(false, std::memory_order_relaxed); }
 
 void Player::publish(const PlayPosition& now) {
   written = now;
@@ -190,71 +126,25 @@ void Player::rowStarted(int newOrder, int newPattern, int newRow) {
       callback(value, now.order, now.row);
 }
 
-void Player::mixSteps(std::int16_t* out, int frames, int rate, MixedAhead* ahead) {
+void Player::render(std::int16_t* out, int frames, int rate) {
+  std::lock_guard<std::mutex> guard(lock);
   const int chunk = chunkFrames(rate);
-  bool on = isPlaying.load(std::memory_order_relaxed) && (ahead == nullptr || !ahead->ended);
   while (frames > 0) {
     int step = frames < chunk ? frames : chunk;
     std::size_t made = 0;
-    if (module != nullptr && on) {
+    if (module != nullptr && isPlaying.load(std::memory_order_relaxed)) {
       // The row reported is the one about to be heard at the start of this step.
       int newOrder = openmpt_module_get_current_order(module);
       int newRow = openmpt_module_get_current_row(module);
-      if (ahead == nullptr) {
-        if (newOrder != lastOrder || newRow != lastRow)
-          rowStarted(newOrder, openmpt_module_get_current_pattern(module), newRow);
-      } else if (newOrder != ahead->lastOrder || newRow != ahead->lastRow) {
-        ahead->rows.push_back({newOrder, openmpt_module_get_current_pattern(module), newRow});
-        ahead->lastOrder = newOrder;
-        ahead->lastRow = newRow;
-      }
+      if (newOrder != lastOrder || newRow != lastRow)
+        rowStarted(newOrder, openmpt_module_get_current_pattern(module), newRow);
       made = openmpt_module_read_interleaved_stereo(module, rate, step, out);
-      if (ahead != nullptr) ahead->moved = true;
-      if (made == 0) {  // the song ended
-        on = false;
-        if (ahead != nullptr)
-          ahead->ended = true;
-        else
-          isPlaying.store(false, std::memory_order_relaxed);
-      }
+      if (made == 0) isPlaying.store(false, std::memory_order_relaxed);  // the song ended
     }
     std::memset(out + 2 * made, 0, (step - made) * 2 * sizeof(std::int16_t));
     out += 2 * step;
     frames -= step;
   }
-}
-
-void Player::render(std::int16_t* out, int frames, int rate) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (mixedBeyond) remix();
-  mixSteps(out, frames, rate, nullptr);
-  if (module != nullptr) remember({Step::render, false, frames, rate, 1});
-}
-
-bool Player::renderAhead(std::int16_t* out, int frames, int rate, MixedAhead& ahead) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (module == nullptr || !historyKept || (mixedBeyond && !remix())) return false;
-  if (ahead.calls.empty()) {
-    ahead.lastOrder = lastOrder;
-    ahead.lastRow = lastRow;
-    ahead.rate = rate;
-  }
-  mixSteps(out, frames, rate, &ahead);
-  ahead.calls.push_back(frames);
-  return true;
-}
-
-void Player::commit(const MixedAhead& ahead) {
-  std::lock_guard<std::mutex> guard(lock);
-  for (const MixedAhead::Row& started : ahead.rows)
-    rowStarted(started.order, started.pattern, started.row);
-  if (ahead.ended) isPlaying.store(false, std::memory_order_relaxed);
-  for (int frames : ahead.calls) remember({Step::render, false, frames, ahead.rate, 1});
-}
-
-void Player::drop(const MixedAhead& ahead) {
-  std::lock_guard<std::mutex> guard(lock);
-  if (ahead.moved) mixedBeyond = true;
 }
 
 PlayPosition Player::position() const {

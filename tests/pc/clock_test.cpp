@@ -19,24 +19,6 @@ TEST(Clock, VirtualTimeMovesOnlyWhenAdvanced) {
   EXPECT_EQ(pc::clockNow(), 0.0);
 }
 
-// The reading told before a move is the one after it, to the last bit, as long as the moves
-// keep their length; a move of another length is told only after it.
-TEST(Clock, TellsTheReadingAfterAMoveLikeTheLast) {
-  pc::clockReset(pc::ClockMode::virtualTime);
-  EXPECT_EQ(pc::clockNextAdvance(), 0.0);
-  for (double move : {1.0 / 70, 1.0 / 70, 1.0 / 3, 1.0 / 70}) {
-    pc::clockAdvance(move);
-    for (int refresh = 0; refresh < 1000; ++refresh) {
-      double told = pc::clockNextAdvance();
-      pc::clockAdvance(move);
-      ASSERT_EQ(pc::clockNow(), told) << refresh;
-    }
-  }
-  pc::clockReset(pc::ClockMode::virtualTime);
-  EXPECT_EQ(pc::clockNextAdvance(), 0.0);
-  pc::clockReset(pc::ClockMode::real);
-}
-
 TEST(Clock, RealTimeFollowsTheHostAndIgnoresAdvances) {
   pc::clockReset(pc::ClockMode::real);
   double start = pc::clockNow();

@@ -6,8 +6,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/binfilecache.h"
 #include "platform/binfiledir.h"
 #include "platform/soundfile.h"
+#include "soundkit/errors.h"
 #include "soundkit/host.h"
 #include "soundkit/kit.h"
 #include "soundkit/kit07.h"
@@ -212,6 +216,53 @@ TYPED_TEST(SoundKit, LoadsAGzipSongWhoseTrailerOverstatesItsSize) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes";
   ASSERT_EQ(TypeParam::timer(), 1);
   ASSERT_EQ(TypeParam::play(module), 1);
+  EXPECT_EQ(TypeParam::stop(module), 1);
+}
+
+// A song of `length` bytes, a module followed by zeros, served without being held; counts the
+// bytes it serves.
+class PaddedSong : public binfile {
+ public:
+  PaddedSong(const std::vector<unsigned char>& module, int length) : module(module) {
+    flags = readable | seekable;
+    size = length;
+  }
+  int read(void* buffer, int length) override {
+    int count = std::min(length, size - position);
+    if (count <= 0) return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int fromModule = std::clamp(static_cast<int>(module.size()) - position, 0, count);
+    std::memcpy(out, module.data() + position, fromModule);
+    std::memset(out + fromModule, 0, count - fromModule);
+    position += count;
+    served += count;
+    return count;
+  }
+  int seek(int target) override { return position = std::clamp(target, 0, size); }
+
+  std::vector<unsigned char> module;
+  long long served = 0;
+};
+
+// A song over the 64 MiB that the README states is refused as memory the kit will not give, from
+// the length its file reports and before it is read; a song of exactly 64 MiB plays.
+TYPED_TEST(SoundKit, RefusesASongOverTheSizeLimitBeforeReadingIt) {
+  constexpr int kLimit = 64 << 20;
+  const std::vector<unsigned char> song = writeXm(syncSong(2, {{0, 0x10}}));
+  for (int length : {kLimit + 1, 1500000000, INT_MAX}) {
+    PaddedSong file(song, length);
+    EXPECT_EQ(TypeParam::load(&file), nullptr) << length;
+    EXPECT_EQ(TypeParam::lastError(), soundkit::errOutOfMemory) << length;
+    EXPECT_STREQ(TypeParam::message(TypeParam::lastError()), "Not enough memory");
+    EXPECT_LT(file.served, 1024) << length;
+  }
+  PaddedSong file(song, kLimit);
+  soundkit::Player* module = TypeParam::load(&file);
+  ASSERT_NE(module, nullptr) << TypeParam::message(TypeParam::lastError());
+  ASSERT_EQ(TypeParam::timer(), 1);
+  ASSERT_EQ(TypeParam::play(module), 1);
+  ManualDisplay::refresh();
+  EXPECT_EQ(syncs, (std::vector<std::pair<unsigned, unsigned>>{{0x10, 0}}));
   EXPECT_EQ(TypeParam::stop(module), 1);
 }
 

@@ -87,7 +87,8 @@ TEST(SoundKitRealTime, ThePositionReadIsAlwaysOfOneRow) {
       song.patterns[p].cells.push_back({row, 1, 0, 0, 32, static_cast<std::uint8_t>(p * 16 + row)});
   }
   soundkit::Player player;
-  ASSERT_EQ(player.load(writeXm(song)), 0);
+  std::vector<unsigned char> file = writeXm(song);
+  ASSERT_EQ(player.load(file.data(), file.size()), 0);
   player.start(true);
   std::atomic<bool> done{false};
   // As fast as it goes: a row every few microseconds.
