@@ -23,11 +23,11 @@ namespace pc {
 
 namespace {
 
-constexpr int DEFAULT_MILLIHERTZ = 70000;
+constexpr int defaultMillihertz = 70000;
 // Under the real clock the thread wakes at least this often to pump the window's events.
-constexpr double EVENT_INTERVAL = 0.01;
+constexpr double eventInterval = 0.01;
 // Refreshes missed by more than this are dropped instead of fired in a burst.
-constexpr double CATCH_UP_LIMIT = 0.25;
+constexpr double catchUpLimit = 0.25;
 
 struct Listener {
   int id;
@@ -66,7 +66,7 @@ struct Monitor {
   std::thread thread;
 
   std::atomic<long> frames{0};
-  std::atomic<int> refreshMilliHertz{DEFAULT_MILLIHERTZ};
+  std::atomic<int> refreshMilliHertz{defaultMillihertz};
   std::atomic<bool> windowIsOpen{false};
 };
 
@@ -242,7 +242,7 @@ void run() {
       lock.lock();
       state.windowOpen = false;
       state.windowIsOpen.store(false, std::memory_order_relaxed);
-      state.refreshMilliHertz.store(DEFAULT_MILLIHERTZ, std::memory_order_relaxed);
+      state.refreshMilliHertz.store(defaultMillihertz, std::memory_order_relaxed);
       state.changed.notify_all();
       continue;
     }
@@ -256,7 +256,7 @@ void run() {
       callListeners(state, lock);
       double now = clockNow();
       double period = 1000.0 / state.refreshMilliHertz.load(std::memory_order_relaxed);
-      nextRefresh = now - nextRefresh > CATCH_UP_LIMIT ? now + period : nextRefresh + period;
+      nextRefresh = now - nextRefresh > catchUpLimit ? now + period : nextRefresh + period;
     }
     if (window.isOpen() && state.latched.width > 0 &&
         (state.captureFrame || redraw ||
@@ -292,7 +292,7 @@ void run() {
       lock.lock();
     }
     double wait =
-        real ? std::min(std::max(nextRefresh - clockNow(), 0.0), EVENT_INTERVAL) : EVENT_INTERVAL;
+        real ? std::min(std::max(nextRefresh - clockNow(), 0.0), eventInterval) : eventInterval;
     state.changed.wait_for(lock, std::chrono::duration<double>(wait), [&] {
       return redraw || state.captureFrame || (state.wantWindow && !state.windowAnswered) ||
              (!state.wantWindow && window.isOpen()) || !threadNeededLocked(state) ||
@@ -461,7 +461,7 @@ void monitorDisplayStart(const DisplayedImage& image) {
     }
   }
   if (clockMode() == ClockMode::virtualTime) {
-    clockAdvance(1000.0 / DEFAULT_MILLIHERTZ);
+    clockAdvance(1000.0 / defaultMillihertz);
     callListeners(state, lock);
   }
 }

@@ -11,7 +11,7 @@ namespace pc {
 
 namespace {
 
-constexpr int USAGE_ESCAPE = 41;
+constexpr int usageEscape = 41;
 
 bool displayAvailable() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
 
@@ -128,7 +128,7 @@ bool Window::pumpEvents(KeyListener listener, void* context) {
         break;
       case SDL_QUIT:
         // Escape stays down: a tap would only cut the tunnel short, or pass within a fade.
-        if (listener) listener({USAGE_ESCAPE, true, false}, context);
+        if (listener) listener({usageEscape, true, false}, context);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

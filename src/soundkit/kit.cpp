@@ -10,9 +10,9 @@ namespace {
 KitCore core;
 FileLayer layer{};
 Module* playing = nullptr;  // the module behind the one play handle
-constexpr PlayHandle kHandle = 1;
+constexpr PlayHandle onlyHandle = 1;
 
-Module* moduleOf(PlayHandle handle) { return handle == kHandle ? playing : nullptr; }
+Module* moduleOf(PlayHandle handle) { return handle == onlyHandle ? playing : nullptr; }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ int removeTimerCallbacks() { return core.removeTimerCallbacks(); }
 PlayHandle playModule(Module* module, int loopSong) {
   if (!core.play(module, loopSong != 0)) return 0;
   playing = module;
-  return kHandle;
+  return onlyHandle;
 }
 
 int setMusicSyncCallback(PlayHandle handle, SyncCallback callback) {

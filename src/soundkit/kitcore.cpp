@@ -13,12 +13,12 @@ namespace soundkit {
 
 namespace {
 
-constexpr int kSeekSet = 1, kSeekEnd = 3;
-constexpr int kProbeBytes = 48;
+constexpr int seekSet = 1, seekEnd = 3;
+constexpr int probeBytes = 48;
 // The longest song file the kits load, in bytes: real XM modules reach a few tens of megabytes.
 // Loading holds the file and the player library's decoded song at once: this bounds what a song
 // can take.
-constexpr int kSongLimit = 64 << 20;
+constexpr int songLimit = 64 << 20;
 
 // The song is read whole into one buffer of the length the file reports, and refused before that
 // buffer when the length is over the limit: a gzip song padded with zeros can report gigabytes.
@@ -29,12 +29,12 @@ int readAll(const FileCalls& files, void* file, std::unique_ptr<unsigned char[]>
   if (files.getSize != nullptr) {
     files.getSize(file, &size);
   } else {
-    files.seek(file, 0, kSeekEnd);
+    files.seek(file, 0, seekEnd);
     files.tell(file, &size);
-    files.seek(file, 0, kSeekSet);
+    files.seek(file, 0, seekSet);
   }
   if (size <= 0) return errFileRead;
-  if (size > kSongLimit) return errOutOfMemory;
+  if (size > songLimit) return errOutOfMemory;
   // Not filled first: pages of a length that overstates the data are never touched.
   bytes.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
   if (bytes == nullptr) return errOutOfMemory;
@@ -87,10 +87,10 @@ Player* KitCore::loadModule(const char* name) {
   void* file = nullptr;
   // Recognise the type from the first bytes, then read the whole module.
   if (files.open(name, 0, &file) != 0) return fail(errFileOpen), nullptr;
-  unsigned char probe[kProbeBytes] = {};
-  files.read(file, probe, kProbeBytes);
+  unsigned char probe[probeBytes] = {};
+  files.read(file, probe, probeBytes);
   files.close(file);
-  if (!hasXmSignature(probe, kProbeBytes)) return fail(errInvalidModule), nullptr;
+  if (!hasXmSignature(probe, probeBytes)) return fail(errInvalidModule), nullptr;
 
   if (files.open(name, 0, &file) != 0) return fail(errFileOpen), nullptr;
   std::unique_ptr<unsigned char[]> bytes;

@@ -17,8 +17,8 @@ namespace soundkit {
 
 namespace {
 
-constexpr int kRates[] = {22050, 32000, 44100, 48000};
-constexpr int kLowestRate = 8000, kHighestRate = 96000;
+constexpr int rates[] = {22050, 32000, 44100, 48000};
+constexpr int lowestRate = 8000, highestRate = 96000;
 
 void show(const Settings& settings) {
   std::printf(
@@ -31,9 +31,9 @@ void show(const Settings& settings) {
 }
 
 void nextRate(Settings& settings) {
-  for (std::size_t i = 0; i < std::size(kRates); ++i)
-    if (kRates[i] == settings.mixRate) {
-      settings.mixRate = kRates[(i + 1) % std::size(kRates)];
+  for (std::size_t i = 0; i < std::size(rates); ++i)
+    if (rates[i] == settings.mixRate) {
+      settings.mixRate = rates[(i + 1) % std::size(rates)];
       return;
     }
   settings.mixRate = 44100;
@@ -86,9 +86,9 @@ bool parseRate(const char* text, int* rate) {
   for (const char* at = text; *at != 0; ++at) {
     if (*at < '0' || *at > '9') return false;
     value = value * 10 + (*at - '0');
-    if (value > kHighestRate) return false;
+    if (value > highestRate) return false;
   }
-  if (value < kLowestRate) return false;
+  if (value < lowestRate) return false;
   *rate = static_cast<int>(value);
   return true;
 }

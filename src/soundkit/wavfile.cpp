@@ -12,11 +12,11 @@ namespace soundkit {
 
 namespace {
 
-constexpr int kHeaderBytes = 44;
-constexpr int kFrameBytes = 4;
+constexpr int headerBytes = 44;
+constexpr int frameBytes = 4;
 // A RIFF file holds at most 4 GiB: a longer recording keeps its first 6.7 hours (at 44.1 kHz)
 // with a header that still describes them, rather than a size that wrapped around.
-constexpr std::uint32_t kDataLimit = (0xFFFFFFFFu - 36) / kFrameBytes * kFrameBytes;
+constexpr std::uint32_t dataLimit = (0xFFFFFFFFu - 36) / frameBytes * frameBytes;
 
 void putLittleEndian(unsigned char* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -68,8 +68,8 @@ bool WavRecording::open(const char* path, const char* setting, int mixRate, std:
   dataBytes = 0;
   held.clear();
   flushBytes =
-      std::max<std::size_t>(static_cast<std::size_t>(std::max(rate, 0)) / 16, 1) * kFrameBytes;
-  held.reserve(flushBytes + 4096 * kFrameBytes);
+      std::max<std::size_t>(static_cast<std::size_t>(std::max(rate, 0)) / 16, 1) * frameBytes;
+  held.reserve(flushBytes + 4096 * frameBytes);
   // The header is rewritten in place, which a pipe or a device cannot take; and opening a FIFO
   // for writing would wait for a reader.
   struct stat info {};
@@ -84,7 +84,7 @@ bool WavRecording::open(const char* path, const char* setting, int mixRate, std:
 }
 
 bool WavRecording::writeHeader() {
-  unsigned char header[kHeaderBytes];
+  unsigned char header[headerBytes];
   std::memcpy(header, "RIFF", 4);
   putLittleEndian(header + 4, 36 + dataBytes, 4);
   std::memcpy(header + 8, "WAVEfmt ", 8);
@@ -92,20 +92,20 @@ bool WavRecording::writeHeader() {
   putLittleEndian(header + 20, 1, 2);  // PCM
   putLittleEndian(header + 22, 2, 2);  // stereo
   putLittleEndian(header + 24, static_cast<std::uint32_t>(rate), 4);
-  putLittleEndian(header + 28, static_cast<std::uint32_t>(rate) * kFrameBytes, 4);
-  putLittleEndian(header + 32, kFrameBytes, 2);
+  putLittleEndian(header + 28, static_cast<std::uint32_t>(rate) * frameBytes, 4);
+  putLittleEndian(header + 32, frameBytes, 2);
   putLittleEndian(header + 34, 16, 2);
   std::memcpy(header + 36, "data", 4);
   putLittleEndian(header + 40, dataBytes, 4);
-  return writeAll(fd, header, kHeaderBytes, 0);
+  return writeAll(fd, header, headerBytes, 0);
 }
 
 bool WavRecording::append(const std::int16_t* frames, std::size_t count, std::string* problem) {
   if (fd < 0) return true;
-  std::size_t room = (kDataLimit - dataBytes - held.size()) / kFrameBytes;
+  std::size_t room = (dataLimit - dataBytes - held.size()) / frameBytes;
   std::size_t kept = std::min(count, room);
   const auto* bytes = reinterpret_cast<const unsigned char*>(frames);
-  held.insert(held.end(), bytes, bytes + kept * kFrameBytes);
+  held.insert(held.end(), bytes, bytes + kept * frameBytes);
   // At the size limit nothing more will come: what is held is written at once.
   if (held.size() < flushBytes && kept == count) return true;
   return flush(problem);
@@ -115,14 +115,14 @@ bool WavRecording::flush(std::string* problem) {
   if (fd < 0 || held.empty()) return true;
   // The data first, then the header that counts it: whenever the run ends, the header is true.
   std::size_t written = 0;
-  bool whole = writeAll(fd, held.data(), held.size(), off_t{kHeaderBytes} + dataBytes, &written);
+  bool whole = writeAll(fd, held.data(), held.size(), off_t{headerBytes} + dataBytes, &written);
   int error = errno;
   // Of a piece not written whole the frames that were are kept; a partial frame goes.
-  dataBytes += static_cast<std::uint32_t>(written / kFrameBytes * kFrameBytes);
+  dataBytes += static_cast<std::uint32_t>(written / frameBytes * frameBytes);
   held.clear();
   if (!whole) {
     // The header is rewritten in place, which can succeed where the data could not.
-    if (ftruncate(fd, off_t{kHeaderBytes} + dataBytes) != 0) {
+    if (ftruncate(fd, off_t{headerBytes} + dataBytes) != 0) {
     }
     writeHeader();
     return failWriting(error, problem);

@@ -11,13 +11,13 @@ namespace {
 
 // The song's header size is the dword at 60, counted from there: 276 in every tracker's files.
 // A size far beyond that is damage, not a header the file was cut inside.
-constexpr std::size_t kHeaderSizeAt = 60;
-constexpr std::uint32_t kLargestHeader = 65536;
-constexpr std::size_t kVersionAt = 58, kPatternCountAt = 70, kInstrumentCountAt = 72;
+constexpr std::size_t headerSizeAt = 60;
+constexpr std::uint32_t largestHeader = 65536;
+constexpr std::size_t versionAt = 58, patternCountAt = 70, instrumentCountAt = 72;
 // The layout walked below; older versions order their parts differently.
-constexpr unsigned kVersion104 = 0x0104;
+constexpr unsigned version104 = 0x0104;
 // The format's limits: counts beyond them are damage, not parts cut off.
-constexpr unsigned kMostPatterns = 256, kMostInstruments = 128;
+constexpr unsigned mostPatterns = 256, mostInstruments = 128;
 
 // Reads little-endian fields of the file; a field past its end makes `cut` true and reads as 0.
 struct Fields {
@@ -39,9 +39,9 @@ struct Fields {
 // Whether the patterns and instruments that the header declares run past the end of the file.
 // Every step moves forward or ends, and the counts are within the format's limits.
 bool partsCut(Fields& fields, std::size_t at) {
-  unsigned patterns = fields.get(kPatternCountAt, 2);
-  unsigned instruments = fields.get(kInstrumentCountAt, 2);
-  if (patterns > kMostPatterns || instruments > kMostInstruments) return false;
+  unsigned patterns = fields.get(patternCountAt, 2);
+  unsigned instruments = fields.get(instrumentCountAt, 2);
+  if (patterns > mostPatterns || instruments > mostInstruments) return false;
   for (unsigned i = 0; i < patterns && !fields.cut; ++i) {
     std::uint32_t headerLength = fields.get(at, 4);
     std::uint32_t packedSize = fields.get(at + 7, 2);
@@ -68,19 +68,19 @@ bool partsCut(Fields& fields, std::size_t at) {
 }  // namespace
 
 bool hasXmSignature(const unsigned char* file, std::size_t size) {
-  return size >= kXmSignatureLength && std::memcmp(file, kXmSignature, kXmSignatureLength) == 0;
+  return size >= xmSignatureLength && std::memcmp(file, xmSignature, xmSignatureLength) == 0;
 }
 
 int refusedXmModule(const unsigned char* file, std::size_t size) {
   if (!hasXmSignature(file, size)) return errInvalidModule;
-  if (size < kHeaderSizeAt + 4) return errTruncatedModule;
-  const unsigned char* at = file + kHeaderSizeAt;
+  if (size < headerSizeAt + 4) return errTruncatedModule;
+  const unsigned char* at = file + headerSizeAt;
   std::uint32_t headerSize = at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24;
-  if (headerSize > kLargestHeader) return errInvalidModule;
-  if (kHeaderSizeAt + headerSize > size) return errTruncatedModule;
+  if (headerSize > largestHeader) return errInvalidModule;
+  if (headerSizeAt + headerSize > size) return errTruncatedModule;
   Fields fields{file, size};
-  if (fields.get(kVersionAt, 2) != kVersion104) return errInvalidModule;
-  return partsCut(fields, kHeaderSizeAt + headerSize) ? errTruncatedModule : errInvalidModule;
+  if (fields.get(versionAt, 2) != version104) return errInvalidModule;
+  return partsCut(fields, headerSizeAt + headerSize) ? errTruncatedModule : errInvalidModule;
 }
 
 }  // namespace soundkit

@@ -7,8 +7,8 @@
 namespace soundkit {
 
 // The first 17 bytes of every XM module.
-constexpr char kXmSignature[] = "Extended Module: ";
-constexpr std::size_t kXmSignatureLength = sizeof kXmSignature - 1;
+constexpr char xmSignature[] = "Extended Module: ";
+constexpr std::size_t xmSignatureLength = sizeof xmSignature - 1;
 
 bool hasXmSignature(const unsigned char* file, std::size_t size);
 

@@ -213,7 +213,7 @@ struct EscapeCase {
   bool deep;   // reaches far into the show
 };
 
-const EscapeCase kEscapeCases[] = {
+const EscapeCase escapeCases[] = {
     {"TunnelHoldPlaysTheFadeOutThenExits", "escape@200f-220f", 211, 0, 0, false},
     {"TapInTheTunnelEndsItAndTheShowGoesOnToTheCreditsHoldWhichExitsAtOnce",
      "escape@200f-201f escape@240f-241f", 240, 0, 212, false},
@@ -236,7 +236,7 @@ const EscapeCase kEscapeCases[] = {
 };
 
 // vdemo07 binds the kit's other calls; its exits go the same way.
-const EscapeCase kEscapeCases07[] = {kEscapeCases[0], kEscapeCases[1]};
+const EscapeCase escapeCases07[] = {escapeCases[0], escapeCases[1]};
 
 void PrintTo(const EscapeCase& c, std::ostream* out) { *out << '"' << c.keys << '"'; }
 
@@ -270,9 +270,9 @@ TEST_P(Escape, EndsTheShowOnItsFrame) {
 std::string caseName(const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; }
 
 #if defined(OTHER_PROGRAM)
-INSTANTIATE_TEST_SUITE_P(Show, Escape, ::testing::ValuesIn(kEscapeCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Show, Escape, ::testing::ValuesIn(escapeCases), caseName);
 #else
-INSTANTIATE_TEST_SUITE_P(Show, Escape, ::testing::ValuesIn(kEscapeCases07), caseName);
+INSTANTIATE_TEST_SUITE_P(Show, Escape, ::testing::ValuesIn(escapeCases07), caseName);
 #endif
 
 #if defined(OTHER_PROGRAM)
@@ -448,7 +448,7 @@ std::string pixelHash(const Picture& picture) {
   return text;
 }
 
-const char kTableHeader[] =
+const char tableHeader[] =
     "# Frame number and hash of its pixels, of the frames tests/e2e/show_test.cpp takes.\n"
     "# Written by scripts/showframes; rewrite it after a deliberate change of the show.\n";
 
@@ -589,7 +589,7 @@ TEST(Show, BothKitsPlayEveryStageOnItsFrame) {
   const char* write = std::getenv("VDEMO_SHOWFRAMES");
   if (write != nullptr && std::string(write) == "write") {
     std::ofstream out(SHOWFRAMES);
-    out << kTableHeader;
+    out << tableHeader;
     for (const auto& [frame, hash] : shown) out << frame << ' ' << hash << '\n';
     ASSERT_TRUE(out.flush()) << "cannot write " << SHOWFRAMES;
   }

@@ -247,16 +247,16 @@ class PaddedSong : public binfile {
 // A song over the 64 MiB that the README states is refused as memory the kit will not give, from
 // the length its file reports and before it is read; a song of exactly 64 MiB plays.
 TYPED_TEST(SoundKit, RefusesASongOverTheSizeLimitBeforeReadingIt) {
-  constexpr int kLimit = 64 << 20;
+  constexpr int songLimit = 64 << 20;
   const std::vector<unsigned char> song = writeXm(syncSong(2, {{0, 0x10}}));
-  for (int length : {kLimit + 1, 1500000000, INT_MAX}) {
+  for (int length : {songLimit + 1, 1500000000, INT_MAX}) {
     PaddedSong file(song, length);
     EXPECT_EQ(TypeParam::load(&file), nullptr) << length;
     EXPECT_EQ(TypeParam::lastError(), soundkit::errOutOfMemory) << length;
     EXPECT_STREQ(TypeParam::message(TypeParam::lastError()), "Not enough memory");
     EXPECT_LT(file.served, 1024) << length;
   }
-  PaddedSong file(song, kLimit);
+  PaddedSong file(song, songLimit);
   soundkit::Player* module = TypeParam::load(&file);
   ASSERT_NE(module, nullptr) << TypeParam::message(TypeParam::lastError());
   ASSERT_EQ(TypeParam::timer(), 1);
@@ -376,9 +376,9 @@ TYPED_TEST(SoundKit, CraftedModulesLoadOrFailCleanly) {
     std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
     return copy;
   };
-  constexpr std::size_t kPattern = 60 + 276;  // the first pattern header
+  constexpr std::size_t firstPatternHeader = 60 + 276;  // the first pattern header
   std::vector<unsigned char> garbage = song;
-  for (std::size_t i = kPattern + 9; i < kPattern + 200; ++i)
+  for (std::size_t i = firstPatternHeader + 9; i < firstPatternHeader + 200; ++i)
     garbage[i] = static_cast<unsigned char>(i * 37);
   struct {
     std::vector<unsigned char> bytes;
@@ -390,9 +390,9 @@ TYPED_TEST(SoundKit, CraftedModulesLoadOrFailCleanly) {
       {patched(80, {200, 201}), "orders of patterns that do not exist"},
       {patched(68, {0, 1}), "256 channels"},
       {patched(76, {0, 0, 0, 0}), "speed and tempo 0"},
-      {patched(kPattern + 5, {0, 0}), "pattern of no rows"},
-      {patched(kPattern + 5, {0xFF, 0xFF}), "pattern of 65535 rows"},
-      {patched(kPattern + 7, {0xFF, 0xFF}), "packed size past the end"},
+      {patched(firstPatternHeader + 5, {0, 0}), "pattern of no rows"},
+      {patched(firstPatternHeader + 5, {0xFF, 0xFF}), "pattern of 65535 rows"},
+      {patched(firstPatternHeader + 7, {0xFF, 0xFF}), "packed size past the end"},
       {garbage, "garbage pattern data"},
   };
   for (auto& c : cases) {

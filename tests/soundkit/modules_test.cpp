@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kInvalid = 5, kTruncated = 6;
+constexpr int invalid = 5, truncated = 6;
 
 struct Kit11 {
   static void start() {
@@ -185,25 +185,25 @@ TYPED_TEST(Modules, RefusesWhatIsNoXmOrWhatThePlayerLibraryRefuses) {
     int error;
     const char* what;
   } cases[] = {
-      {{}, kInvalid, "empty"},
-      {std::vector<unsigned char>(200, 'x'), kInvalid, "not a module"},
-      {protrackerModule(), kInvalid, "a ProTracker module"},
-      {cut(16), kInvalid, "less than the signature"},
-      {cut(17), kTruncated, "the signature alone"},
-      {cut(59), kTruncated, "59 bytes"},
-      {cut(60), kTruncated, "60 bytes: no header size"},
-      {cut(61), kTruncated, "61 bytes"},
-      {cut(62), kTruncated, "62 bytes"},
-      {cut(63), kTruncated, "63 bytes"},
-      {cut(64), kTruncated, "64 bytes: the header size alone"},
-      {cut(80), kTruncated, "cut inside the header"},
+      {{}, invalid, "empty"},
+      {std::vector<unsigned char>(200, 'x'), invalid, "not a module"},
+      {protrackerModule(), invalid, "a ProTracker module"},
+      {cut(16), invalid, "less than the signature"},
+      {cut(17), truncated, "the signature alone"},
+      {cut(59), truncated, "59 bytes"},
+      {cut(60), truncated, "60 bytes: no header size"},
+      {cut(61), truncated, "61 bytes"},
+      {cut(62), truncated, "62 bytes"},
+      {cut(63), truncated, "63 bytes"},
+      {cut(64), truncated, "64 bytes: the header size alone"},
+      {cut(80), truncated, "cut inside the header"},
       // The library takes a short cut file; one that declares many parts it does not hold, not.
-      {patched(70, {81, 0}, 336), kTruncated, "81 patterns declared, the header alone"},
-      {patched(70, {81, 0}, 345), kTruncated, "81 patterns declared, cut in the first"},
-      {patched(60, {0xFF, 0xFF, 0xFF, 0xFF}, 80), kInvalid, "cut, with a header size of 4 GiB"},
-      {patched(68, {0, 0}, song.size()), kInvalid, "no channels"},
-      {patched(68, {0, 1}, song.size()), kInvalid, "256 channels"},
-      {patched(72, {0xFF, 0xFF}, song.size()), kInvalid, "65535 instruments"},
+      {patched(70, {81, 0}, 336), truncated, "81 patterns declared, the header alone"},
+      {patched(70, {81, 0}, 345), truncated, "81 patterns declared, cut in the first"},
+      {patched(60, {0xFF, 0xFF, 0xFF, 0xFF}, 80), invalid, "cut, with a header size of 4 GiB"},
+      {patched(68, {0, 0}, song.size()), invalid, "no channels"},
+      {patched(68, {0, 1}, song.size()), invalid, "256 channels"},
+      {patched(72, {0xFF, 0xFF}, song.size()), invalid, "65535 instruments"},
   };
   for (auto& c : cases) {
     int error = 0;
@@ -229,7 +229,7 @@ TYPED_TEST(Modules, CutAndDamagedSongsLoadOrFailCleanly) {
     int error = 0;
     soundkit::Player* module = TestFixture::load(bytes, &error);
     if (module == nullptr) {
-      ASSERT_TRUE(error == kInvalid || error == kTruncated)
+      ASSERT_TRUE(error == invalid || error == truncated)
           << what << " " << which << ": error " << error;
       return;
     }

@@ -25,7 +25,7 @@ namespace {
 
 namespace kit = soundkit::kit11;
 
-constexpr int kFileOpen = 3, kFileWrite = 11;
+constexpr int fileOpen = 3, fileWrite = 11;
 
 // Under virtual time, refreshed by hand at 70 Hz.
 double seconds = 0;
@@ -169,12 +169,12 @@ TEST(Recording, AFileThatCannotBeOpenedIsNamedInTheMessage) {
   for (auto& c : cases) {
     startKit(c.path);
     EXPECT_EQ(kit::init(), 0) << c.path;
-    EXPECT_EQ(kit::getLastError(), kFileOpen);
+    EXPECT_EQ(kit::getLastError(), fileOpen);
     std::string message = kit::getErrorMessage(kit::getLastError());
     EXPECT_EQ(message, "Unable to open file \"" + c.path + "\" given by VDEMO_SOUND_WAV: " + c.why);
     kit::close();
   }
-  EXPECT_STREQ(kit::getErrorMessage(kFileWrite), "Unable to write file");
+  EXPECT_STREQ(kit::getErrorMessage(fileWrite), "Unable to write file");
 }
 
 // A disk that fills up (here a limit on the file's size): the recording stops with a header
@@ -217,14 +217,14 @@ TEST(Recording, AFullDiskStopsTheRecordingAndFailsTheKit) {
   // About 100000 bytes: 0.57 s of sound, 40 refreshes.
   EXPECT_GT(polls, 30);
   EXPECT_LT(polls, 50);
-  EXPECT_EQ(error, kFileWrite);
+  EXPECT_EQ(error, fileWrite);
   EXPECT_EQ(message.rfind("Unable to write file \"" + path +
                               "\" given by VDEMO_SOUND_WAV: File too large after ",
                           0),
             0u)
       << message;
   EXPECT_NE(message.find("the recording stops there"), std::string::npos) << message;
-  EXPECT_EQ(afterwards, "00" + std::to_string(kFileWrite));
+  EXPECT_EQ(afterwards, "00" + std::to_string(fileWrite));
   std::uint32_t data = checkedDataBytes(temp.read("song.wav"));
   EXPECT_GT(data, 90000u);
   // Appended, not concatenated to a literal: GCC 12 warns falsely on that (-Wrestrict).

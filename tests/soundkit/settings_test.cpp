@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kAudioDevice = 7;
+constexpr int audioDevice = 7;
 
 void setOrUnset(const char* name, const char* value) {
   if (value != nullptr)
@@ -81,7 +81,7 @@ TEST(SoundSettings, TheProbeOpensTheCardAsTheKitWill) {
       EXPECT_EQ(opened, probed ? 1 : 0) << driver << " at " << rate;
       EXPECT_EQ(console, "") << driver << " at " << rate;
       if (opened) continue;
-      EXPECT_EQ(error, kAudioDevice);
+      EXPECT_EQ(error, audioDevice);
       EXPECT_EQ(message.rfind("Unable to open the sound output, SDL audio", 0), 0u) << message;
       EXPECT_GT(message.size(), 50u) << message;
     }

@@ -22,8 +22,8 @@ void onSync(unsigned value, unsigned, unsigned) { heard.push_back(value); }
 
 // Rows of one tick at 200 BPM, 551.25 frames at 44100 Hz: every refresh begins one or two.
 // Each row's W is 16 * pattern + row + 1.
-constexpr double kRowFrames = 44100 * 2.5 / 200;
-const std::vector<std::uint8_t> kOrders = {0, 1, 1, 0};
+constexpr double rowFrames = 44100 * 2.5 / 200;
+const std::vector<std::uint8_t> orders = {0, 1, 1, 0};
 XmSong quickSong() {
   XmSong song;
   song.speed = 1;
@@ -38,13 +38,13 @@ XmSong quickSong() {
           {row, 2, 0, 0, 32, static_cast<std::uint8_t>(16 * p + row + 1)});
     }
   }
-  song.orders = kOrders;
+  song.orders = orders;
   return song;
 }
 
 // The W of the `index`th row played since the start, the song looping.
 unsigned syncOfRow(std::size_t index) {
-  return 16u * kOrders[index / 16 % kOrders.size()] + index % 16 + 1;
+  return 16u * orders[index / 16 % orders.size()] + index % 16 + 1;
 }
 
 struct Script {
@@ -93,7 +93,7 @@ TEST(VirtualTime, MixesUpToTheClockAndASongPlayedAgainStartsOver) {
       EXPECT_EQ(heard.back(), syncOfRow(rows - 1)) << script.what << ", refresh " << refresh;
       EXPECT_EQ(at.sync, heard.back()) << script.what << ", refresh " << refresh;
       EXPECT_EQ(16 * at.pattern + at.row + 1, at.sync) << script.what << ", refresh " << refresh;
-      EXPECT_EQ(at.pattern, kOrders[at.order]) << script.what << ", refresh " << refresh;
+      EXPECT_EQ(at.pattern, orders[at.order]) << script.what << ", refresh " << refresh;
       EXPECT_EQ(at.loops, (rows - 1) / 64) << script.what << ", refresh " << refresh;
       if (refresh == script.restartAt || refresh == script.refreshes) {
         syncs.push_back(heard);
@@ -112,7 +112,7 @@ TEST(VirtualTime, MixesUpToTheClockAndASongPlayedAgainStartsOver) {
       std::size_t rows = syncs[part].size();
       for (std::size_t index = 0; index < rows; ++index)
         ASSERT_EQ(syncs[part][index], syncOfRow(index)) << script.what << ", part " << part;
-      double played = (startFrames[part + 1] - startFrames[part]) / kRowFrames;
+      double played = (startFrames[part + 1] - startFrames[part]) / rowFrames;
       if (!script.repeat) played = std::min(played, 64.0);
       EXPECT_NEAR(static_cast<double>(rows), played, 1.0) << script.what << ", part " << part;
     }

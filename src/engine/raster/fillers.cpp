@@ -173,15 +173,15 @@ struct alignas(16) SConstPair {
   double low, high;
   operator SPair() const { return _mm_load_pd(&low); }
 };
-constexpr SConstPair kOnes = {1.0, 1.0};
-constexpr SConstPair kMaxChannel = {254.0, 254.0};
-constexpr SConstPair kSixteenth = {0.0625, 0.0625};
-constexpr SConstPair kToFixed16 = {toFixed16, toFixed16};
-constexpr SConstPair kToFixed32 = {toFixed32, toFixed32};
-constexpr SConstPair kNegativeZero = {-0.0, -0.0};
+constexpr SConstPair ones = {1.0, 1.0};
+constexpr SConstPair maxChannel = {254.0, 254.0};
+constexpr SConstPair sixteenth = {0.0625, 0.0625};
+constexpr SConstPair toFixed16Pair = {toFixed16, toFixed16};
+constexpr SConstPair toFixed32Pair = {toFixed32, toFixed32};
+constexpr SConstPair negativeZero = {-0.0, -0.0};
 
 // limitChannel lane by lane: maxpd gives its second operand for a NaN.
-SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, kOnes), kMaxChannel); }
+SPair limitChannels(SPair c) { return _mm_min_pd(_mm_max_pd(c, ones), maxChannel); }
 
 // The quad stores below write dr and the word after db: the padding at the end.
 static_assert(sizeof(SSpanChunk) >= offsetof(SSpanChunk, db) + 8);
@@ -206,7 +206,7 @@ struct SPlanePair {
     a = _mm_set_pd(high.a, low.a);
     SPair b = _mm_set_pd(high.b, low.b);
     row = _mm_add_pd(_mm_set_pd(high.c, low.c), _mm_mul_pd(b, both(centerY - y)));
-    step = _mm_xor_pd(b, kNegativeZero);
+    step = _mm_xor_pd(b, negativeZero);
   }
   void nextRow() { row = _mm_add_pd(row, step); }
   SPair at(SPair x) const { return _mm_add_pd(_mm_mul_pd(a, x), row); }
@@ -218,7 +218,7 @@ struct SPlanePair {
 // values are the planes divided by invZ there, the pixels between two boundaries linear. invZ and
 // blue sit in both lanes of their pairs, so that the first chunk evaluates both its ends at once;
 // u with v and red with green share one pair.
-template <bool kTextured, bool kGouraud>
+template <bool textured, bool gouraud>
 class SInterpolatedSpan {
  public:
   SInterpolatedSpan(const SPolyParm& parm, SSpanLoop loop)
@@ -226,8 +226,8 @@ class SInterpolatedSpan {
 
   void startRows(int y) {
     invZ.start(parm.invZ, parm.invZ, parm.centerY, y);
-    if constexpr (kTextured) uv.start(parm.uOverZ, parm.vOverZ, parm.centerY, y);
-    if constexpr (kGouraud) {
+    if constexpr (textured) uv.start(parm.uOverZ, parm.vOverZ, parm.centerY, y);
+    if constexpr (gouraud) {
       rg.start(parm.rOverZ, parm.gOverZ, parm.centerY, y);
       b.start(parm.bOverZ, parm.bOverZ, parm.centerY, y);
     }
@@ -235,8 +235,8 @@ class SInterpolatedSpan {
 
   void nextRow() {
     invZ.nextRow();
-    if constexpr (kTextured) uv.nextRow();
-    if constexpr (kGouraud) {
+    if constexpr (textured) uv.nextRow();
+    if constexpr (gouraud) {
       rg.nextRow();
       b.nextRow();
     }
@@ -250,7 +250,7 @@ class SInterpolatedSpan {
     int length = ((xe - xs - 1) & 15) + 1;  // n mod 16, or 16
     int xEnd = xs + length;
     SPair ends = columnsFrom(xs, xEnd, centerX);
-    SPair z = _mm_div_pd(kOnes, invZ.at(ends));
+    SPair z = _mm_div_pd(ones, invZ.at(ends));
     // Issued before the waiting chunk's pixels, not sunk below their call.
     asm volatile("" : "+x"(z));
     if (waiting) runSpanLoop(loop, &spanChunk);
@@ -261,22 +261,22 @@ class SInterpolatedSpan {
     spanChunk.dest = row + xs;
     spanChunk.count = length;
     SPair uvEnd = _mm_setzero_pd(), rgEnd = _mm_setzero_pd(), blue = _mm_setzero_pd();
-    if constexpr (kTextured) {
+    if constexpr (textured) {
       SPair uvStart = _mm_mul_pd(uv.at(start), zStart);
       uvEnd = _mm_mul_pd(uv.at(end), zEnd);
       // u, v, du, dv
       storeFixedQuad(&spanChunk.u, uvStart, _mm_mul_pd(_mm_sub_pd(uvEnd, uvStart), scale),
-                     kToFixed32);
+                     toFixed32Pair);
     }
-    if constexpr (kGouraud) {
+    if constexpr (gouraud) {
       // Both ends limited as doubles; the end's conversion starts the next chunk.
       SPair rgStart = limitChannels(_mm_mul_pd(rg.at(start), zStart));
       rgEnd = limitChannels(_mm_mul_pd(rg.at(end), zEnd));
       blue = limitChannels(_mm_mul_pd(b.at(ends), z));
       // r, g, b and the blue end in the slot of dr; then dr, dg, db and a word of padding.
-      storeFixedQuad(&spanChunk.r, rgStart, blue, kToFixed16);
+      storeFixedQuad(&spanChunk.r, rgStart, blue, toFixed16Pair);
       storeFixedQuad(&spanChunk.dr, _mm_mul_pd(_mm_sub_pd(rgEnd, rgStart), scale),
-                     _mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), kToFixed16);
+                     _mm_mul_pd(_mm_sub_pd(highOf(blue), blue), scale), toFixed16Pair);
     }
     if (xEnd >= xe) return;
     drawLater(row, xEnd, xe, uvEnd, rgEnd, blue);
@@ -296,7 +296,7 @@ class SInterpolatedSpan {
                                    SPair blue) {
     // Red, green, blue and a copy of blue, as 16.16 words.
     __m128i channels = _mm_setzero_si128();
-    if constexpr (kGouraud) channels = fixedChannels(rgEnd, highOf(blue));
+    if constexpr (gouraud) channels = fixedChannels(rgEnd, highOf(blue));
     for (;;) {
       SPair next = _mm_sub_pd(both(xEnd + 16), centerX);
       double ahead = 1.0 / _mm_cvtsd_f64(invZ.at(next));
@@ -306,13 +306,13 @@ class SInterpolatedSpan {
       SPair zNext = both(ahead);
       spanChunk.dest = row + xEnd;
       spanChunk.count = 16;
-      if constexpr (kTextured) {
+      if constexpr (textured) {
         SPair uvNext = _mm_mul_pd(uv.at(next), zNext);
-        storeFixedQuad(&spanChunk.u, uvEnd, _mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), kSixteenth),
-                       kToFixed32);
+        storeFixedQuad(&spanChunk.u, uvEnd, _mm_mul_pd(_mm_sub_pd(uvNext, uvEnd), sixteenth),
+                       toFixed32Pair);
         uvEnd = uvNext;
       }
-      if constexpr (kGouraud) {
+      if constexpr (gouraud) {
         // From the previous end to this end, limited after conversion, stepped by a 16th of the
         // difference rounded towards minus infinity. The copy of blue lands in the slot of dr and
         // in the padding after db, both stored again or unread.
@@ -330,8 +330,8 @@ class SInterpolatedSpan {
 
   // The low words of rg + magic and blue + magic: red, green, blue, blue.
   static __m128i fixedChannels(SPair rg, SPair blue) {
-    __m128 low = _mm_castpd_ps(_mm_add_pd(rg, kToFixed16));
-    __m128 high = _mm_castpd_ps(_mm_add_pd(blue, kToFixed16));
+    __m128 low = _mm_castpd_ps(_mm_add_pd(rg, toFixed16Pair));
+    __m128 high = _mm_castpd_ps(_mm_add_pd(blue, toFixed16Pair));
     return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 0, 2, 0)));
   }
 
@@ -351,9 +351,9 @@ class SInterpolatedSpan {
   bool waiting = false;  // spanChunk holds a chunk not yet drawn
 };
 
-template <bool kTextured, bool kGouraud>
+template <bool textured, bool gouraud>
 void fillInterpolated(const SPolyParm& parm, SSpanLoop loop) {
-  SInterpolatedSpan<kTextured, kGouraud> span(parm, loop);
+  SInterpolatedSpan<textured, gouraud> span(parm, loop);
   walkPolygon(parm, span);
   span.finish();
 }
