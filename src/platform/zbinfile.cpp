@@ -114,17 +114,20 @@ int zbinfile::open(binfile* sourceStream) {
       passThrough = 0;
       if (startInflater() != Z_OK) return fail();
       long long deflated = static_cast<long long>(sourceSize) - source->getPosition() - 8;
-      if (trailerFits(trailerSize, deflated) && !laterMemberPossible()) {
+      bool fits = trailerFits(trailerSize, deflated);
+      if (fits && !laterMemberPossible()) {
         size = static_cast<int>(trailerSize);
         return 1;
       }
       // The last word is no length of this data (the file was cut short, or it ends in padding),
       // or it may be a later member's. The length is counted once, so that callers get it from
-      // the start.
+      // the start. Header bytes inside the deflate data (stored blocks, a gzip file stored
+      // within) start no member: then the trailer is the one member's and is believed.
       size = INT_MAX;
       int counted = seek(INT_MAX);
+      bool severalMembers = laterMemberRead != 0;
       restart();
-      size = counted;
+      size = fits && !severalMembers ? static_cast<int>(trailerSize) : counted;
       return 1;
     }
     case 2:
@@ -169,6 +172,7 @@ void zbinfile::restart() {
   inflateReset(inflater);
   position = 0;
   dataEnded = 0;
+  laterMemberRead = 0;
   source->seek(0);
   checkGzipHeader(source);
 }
@@ -196,6 +200,7 @@ bool zbinfile::nextMember() {
     return false;
   }
   inflateReset(inflater);
+  laterMemberRead = 1;
   return true;
 }
 
@@ -213,6 +218,7 @@ void zbinfile::close() {
   }
   passThrough = 0;
   dataEnded = 0;
+  laterMemberRead = 0;
   binfile::close();
 }
 

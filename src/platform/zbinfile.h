@@ -15,10 +15,10 @@ class zbinfile : public binfile {
   int seek(int target) override;
 
   // Takes ownership of the source in every case: a failed open deletes it and leaves the stream
-  // closed. The size is the trailer's length when the compressed bytes could code it and hold no
-  // other member's header; otherwise (a file cut short ends in deflate data, padding in another
+  // closed. The size is the trailer's length when the compressed bytes could code it and no other
+  // member follows the first; otherwise (a file cut short ends in deflate data, padding in another
   // word, several members in the last one's length) open inflates the data once and the size is
-  // what it holds.
+  // what it holds. Compressed bytes that look like a member's header are inflated to find out.
   int open(binfile* sourceStream);
 
   binfile* source = nullptr;
@@ -27,6 +27,8 @@ class zbinfile : public binfile {
   int sourceSize = 0;
   // The last member has ended and no other follows it.
   unsigned char dataEnded = 0;
+  // A member after the first has been started.
+  unsigned char laterMemberRead = 0;
   unsigned char inputBuffer[4096];
 
  private:

@@ -47,6 +47,12 @@ class Bump : public ::testing::Test {
     std::free(bumpBlock);
     std::free(ringTable);
   }
+  // A picture of the frame's size, every pixel of height `height`.
+  static void flatPicture(unsigned char height) {
+    std::vector<unsigned char> heights(76800, height);
+    bumpHeightPicture.~CBitmap();
+    new (&bumpHeightPicture) CBitmap(320, 240, 8, heights.data(), nullptr);
+  }
   static void spot() {
     for (int y = -128; y < 128; ++y)
       for (int x = -128; x < 128; ++x) {
@@ -117,6 +123,72 @@ TEST_F(Bump, HeightsPastAShortPictureAreTheRipplesAlone) {
       ASSERT_EQ(heights[p], expected) << picture.width << "x" << picture.height << " at " << p;
     }
   }
+  std::memset(ringTable, 0, 640 * 480);
+}
+
+// The angle of the effect's waves at a show time, with the figures the effect uses.
+double waveAngle(double now) { return now * 2.0 * 3.1415 * 0.0027777777777777775; }
+
+// At 19.6 s: red at (244, 39), green at (41, 172), blue at (244, 99), none near a rounding edge.
+constexpr double kLaterTime = 19.6;
+
+TEST_F(Bump, EachLightStandsWhereItsWavesPutIt) {
+  spot();
+  flatPicture(0);
+  std::vector<std::uint32_t> frame(76800);
+  DrawBump(kLaterTime, frame.data());
+  double theta = waveAngle(kLaterTime);
+  auto at = [](double centre, double wave) {
+    return static_cast<int>(static_cast<float>(centre + centre * wave));
+  };
+  const int x[3] = {at(160, std::sin(20 * theta)), at(160, std::sin(30 * theta)),
+                    at(160, std::sin(20 * theta))};
+  const int y[3] = {at(120, std::cos(30 * theta)), at(120, std::cos(40 * theta)),
+                    at(120, std::cos(50 * theta))};
+  for (int k = 0; k < 3; ++k) {
+    // Only the spot's centre is 255. A light left of x = 192 reads the row below its own.
+    int shift = 16 - 8 * k;
+    std::vector<int> brightest;
+    for (int p = 0; p < 76800; ++p)
+      if ((frame[p] >> shift & 0xFF) == 255) brightest.push_back(p);
+    int row = y[k] + (x[k] < 192 ? 1 : 0);
+    EXPECT_EQ(brightest, std::vector<int>{row * 320 + x[k]}) << "light " << k;
+  }
+}
+
+// Rippled ground at a later time: the heights follow both ring sets' offsets, and the gradients
+// fill rows 1 to 238 only: rows 0 and 239 are never written.
+TEST_F(Bump, RipplesMoveWithTimeAndGradientsSkipTheEdgeRows) {
+  for (int j = 0; j < 480; ++j)
+    for (int i = 0; i < 640; ++i)
+      ringTable[j * 640 + i] = static_cast<unsigned char>((i * i + 7 * j) % 65);
+  flatPicture(10);
+  auto* gradients = reinterpret_cast<std::uint32_t*>(bumpBlock + 196608);
+  for (int x = 0; x < 320; ++x) gradients[x] = gradients[239 * 320 + x] = 0xDEADBEEF;
+  std::vector<std::uint32_t> frame(76800);
+  DrawBump(kLaterTime, frame.data());
+
+  double theta = waveAngle(kLaterTime);
+  int a1 = static_cast<int>(160 + 160 * std::sin(9 * theta));
+  int b1 = static_cast<int>(120 + 120 * std::cos(6 * theta));
+  int a2 = static_cast<int>(160 + 160 * std::sin(12 * theta));
+  int b2 = static_cast<int>(120 + 120 * std::cos(9 * theta));
+  const unsigned char* h = bumpBlock + 65536;
+  for (int p = 0; p < 76800; ++p) {
+    int x = p % 320, y = p / 320;
+    int expected =
+        (10 >> 1) + ringTable[(y + b1) * 640 + x + a1] + ringTable[(y + b2) * 640 + x + a2];
+    ASSERT_EQ(h[p], expected) << p;
+  }
+  for (int p = 0; p < 76800; ++p) {
+    int y = p / 320;
+    std::uint32_t expected = y == 0 || y == 239
+                                 ? 0xDEADBEEF
+                                 : ((std::uint32_t{h[p + 320]} << 16) + h[p + 1]) -
+                                       ((std::uint32_t{h[p - 1]} << 16) + h[p - 320]);
+    ASSERT_EQ(gradients[p], expected) << "row " << y << ", column " << p % 320;
+  }
+  for (int x = 0; x < 320; ++x) gradients[x] = gradients[239 * 320 + x] = 0;
   std::memset(ringTable, 0, 640 * 480);
 }
 

@@ -74,6 +74,20 @@ TEST(Quantizer, TheLightestNodeFoldsIntoItsParentFirst) {
   }
 }
 
+// Two pairs of sibling cells, of 1 and 2 pixels each. The two cells of one pixel weigh the same;
+// the dark one comes first in the heap, and a node whose weight equals its child's stays above it,
+// so the dark one folds first and its parent then takes its sibling: the dark pair becomes one
+// colour, the light pair stays two.
+TEST(Quantizer, OfEqualWeightsTheNodeAboveFoldsFirst) {
+  auto pixels = join(
+      {repeat({0, 0, 0}, 1), repeat({0, 0, 8}, 2), repeat({128, 0, 0}, 1), repeat({128, 0, 8}, 2)});
+  Result result = quantize(pixels, 3, 1);
+  ASSERT_EQ(result.ok, 1);
+  EXPECT_EQ(result.entry(0), (Triplet{132, 4, 12}));
+  EXPECT_EQ(result.entry(1), (Triplet{132, 4, 4}));
+  EXPECT_EQ(result.entry(2), (Triplet{4, 4, 9}));  // (4 + 2 * 12 + 1) / 3
+}
+
 TEST(Quantizer, EqualDistancesGoToTheLowerIndex) {
   Result result = quantize({{16, 0, 0}, {0, 0, 0}}, 256, 1);
   ASSERT_EQ(result.entry(0), (Triplet{20, 4, 4}));
@@ -100,6 +114,12 @@ TEST(Quantizer, DitherCarriesHalfTheErrorAlongTheLineOnlyAndClamps) {
   ASSERT_EQ(carried.entry(0), (Triplet{12, 4, 4}));
   ASSERT_EQ(carried.entry(1), (Triplet{4, 4, 4}));
   EXPECT_EQ(carried.indices, (std::vector<unsigned char>{0, 0, 1}));
+
+  // 9 maps to 12 and passes on -3, whose half rounds down to -2: the next 9 is looked up as 7.
+  Result odd = quantize({{4, 4, 4}, {9, 4, 4}, {9, 4, 4}}, 256, 1);
+  ASSERT_EQ(odd.entry(0), (Triplet{12, 4, 4}));
+  ASSERT_EQ(odd.entry(1), (Triplet{4, 4, 4}));
+  EXPECT_EQ(odd.indices, (std::vector<unsigned char>{1, 0, 1}));
 }
 
 TEST(Quantizer, PaletteEntriesPastTheColoursKeepThePreviousQuantisation) {

@@ -66,6 +66,25 @@ TEST(CachedStream, SeeksInsideTheBufferMoveOnlyTheCursor) {
   EXPECT_EQ(c.cache.getPosition(), 100000);
 }
 
+// The end of the buffered bytes is still inside the buffer: a seek there keeps them.
+TEST(CachedStream, ASeekToTheEndOfTheBufferCallsNothing) {
+  Cached read(1000);
+  read.cache.getByte();  // the buffer holds the whole stream
+  EXPECT_EQ(read.cache.seek(1000), 1000);
+  EXPECT_EQ(read.cache.seek(5), 5);
+  EXPECT_EQ(read.cache.getByte(), 5u);
+  EXPECT_EQ(read.inner.reads, 1);
+  EXPECT_EQ(read.inner.seeks, 0);
+
+  Cached written(100000);
+  std::vector<unsigned char> bytes(10, 0xEE);
+  ASSERT_EQ(written.cache.write(bytes.data(), 10), 10);
+  EXPECT_EQ(written.cache.seek(10), 10);
+  EXPECT_EQ(written.inner.writes + written.inner.reads + written.inner.seeks, 0);
+  EXPECT_EQ(written.cache.dirty, 1);
+  EXPECT_EQ(written.cache.held, 10);
+}
+
 TEST(CachedStream, CloseLeavesTheInnerStreamOpen) {
   Cached c(1000);
   c.cache.getByte();

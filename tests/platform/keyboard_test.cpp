@@ -83,6 +83,19 @@ TEST_F(Keyboard, PrefixedKeysSetBothEntriesAndThePrefixAloneChangesNothing) {
   EXPECT_EQ(escape(), 0);
 }
 
+// The prefix covers only the byte after it: a plain key that follows a prefixed one is plain.
+TEST_F(Keyboard, ThePrefixLastsOneByte) {
+  InstallKeyboard();
+  press({0xE0, 0x1D, 0x2A});  // right Ctrl, then left Shift
+  Table expected{};
+  expected[0x1D] = expected[128 + 0x1D] = expected[0x2A] = 1;
+  EXPECT_EQ(table(), expected);
+  press({0xE0, 0x9D, 0x38});  // its release, then left Alt
+  expected[0x1D] = expected[128 + 0x1D] = 0;
+  expected[0x38] = 1;
+  EXPECT_EQ(table(), expected);
+}
+
 TEST_F(Keyboard, InstallingTwiceKeepsTheTableAndRemovingPutsTheVectorBack) {
   InstallKeyboard();
   pc::InterruptVector installed;

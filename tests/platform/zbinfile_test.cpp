@@ -15,9 +15,9 @@
 
 namespace {
 
-std::vector<unsigned char> rawDeflate(const std::vector<unsigned char>& data) {
+std::vector<unsigned char> rawDeflate(const std::vector<unsigned char>& data, int level) {
   z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   std::vector<unsigned char> out(deflateBound(&z, data.size()));
   z.next_in = const_cast<Bytef*>(data.data());
   z.avail_in = static_cast<uInt>(data.size());
@@ -33,15 +33,17 @@ void appendLittleEndian(std::vector<unsigned char>& bytes, unsigned value) {
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// A gzip member with the given header flags and a trailer whose ISIZE may lie.
+// A gzip member with the given header flags and a trailer whose ISIZE may lie; level 0 stores
+// the data as it is.
 std::vector<unsigned char> gzipMember(const std::vector<unsigned char>& data,
-                                      unsigned char headerFlags = 0, long isize = -1) {
+                                      unsigned char headerFlags = 0, long isize = -1,
+                                      int level = 9) {
   std::vector<unsigned char> bytes = {0x1F, 0x8B, 8, headerFlags, 1, 2, 3, 4, 0, 3};
   if (headerFlags & 4) bytes.insert(bytes.end(), {3, 0, 'x', 'y', 'z'});
   if (headerFlags & 8) bytes.insert(bytes.end(), {'n', 'a', 'm', 'e', 0});
   if (headerFlags & 0x10) bytes.insert(bytes.end(), {'h', 'i', 0});
   if (headerFlags & 2) bytes.insert(bytes.end(), {0xAB, 0xCD});
-  std::vector<unsigned char> deflated = rawDeflate(data);
+  std::vector<unsigned char> deflated = rawDeflate(data, level);
   bytes.insert(bytes.end(), deflated.begin(), deflated.end());
   appendLittleEndian(bytes,
                      static_cast<unsigned>(crc32(0, data.data(), static_cast<uInt>(data.size()))));
@@ -286,6 +288,30 @@ TEST(GzipStream, MembersInARowReadAsOneStream) {
     for (int i = 0; i < c.length; ++i) bytes.push_back(static_cast<unsigned char>(cache.getByte()));
     EXPECT_EQ(bytes, expected) << c.what;
     cache.close();
+  }
+}
+
+// Stored data that holds the bytes of a member's header is still one member: its trailer is
+// believed, as for any other single member.
+TEST(GzipStream, AHeaderInsideTheDataIsNoSecondMember) {
+  std::vector<unsigned char> magic = sampleData(3000);
+  magic.insert(magic.begin() + 1500, {0x1F, 0x8B, 8, 0});
+  struct {
+    const char* what;
+    std::vector<unsigned char> data;
+  } cases[] = {
+      {"header bytes in the data", magic},
+      {"a gzip file inside", gzipMember(sampleData(3000))},
+  };
+  for (const auto& c : cases) {
+    int shorter = static_cast<int>(c.data.size()) - 100;
+    zbinfile stream;
+    ASSERT_EQ(stream.open(new MemoryStream(gzipMember(c.data, 0, shorter, 0))), 1) << c.what;
+    EXPECT_EQ(stream.getSize(), shorter) << c.what;
+    EXPECT_EQ(readAll(&stream),
+              std::vector<unsigned char>(c.data.begin(), c.data.begin() + shorter))
+        << c.what;
+    EXPECT_EQ(stream.seek(shorter + 50), shorter) << c.what;
   }
 }
 

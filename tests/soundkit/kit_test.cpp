@@ -348,6 +348,28 @@ TYPED_TEST(SoundKit, ReportsEachSyncOnceEachTimeItsRowPlays) {
   }
 }
 
+// Two W commands in one row: the callback hears both, in channel order, and the status keeps the
+// last one.
+TYPED_TEST(SoundKit, TheStatusShowsTheLastSyncOfARow) {
+  XmSong song = syncSong(2, {{3, 0x11}});
+  song.patterns[0].cells.push_back({3, 2, 0, 0, 32, 0x22});
+  MemoryStream stream(writeXm(song));
+  soundkit::Player* module = TypeParam::load(&stream);
+  ASSERT_NE(module, nullptr);
+  ASSERT_EQ(TypeParam::timer(), 1);
+  ASSERT_EQ(TypeParam::play(module), 1);
+  for (int i = 0; i < 500 && syncs.size() < 2; ++i) ManualDisplay::refresh();
+  std::vector<std::pair<unsigned, unsigned>> expected = {{0x11, 3}, {0x22, 3}};
+  EXPECT_EQ(syncs, expected);
+  Status status = TypeParam::status();
+  EXPECT_EQ(status.row, 3u);
+  EXPECT_EQ(status.sync, 0x22u);
+  for (int i = 0; i < 500 && TypeParam::status().row < 6; ++i) ManualDisplay::refresh();
+  ASSERT_EQ(TypeParam::status().row, 6u);
+  EXPECT_EQ(TypeParam::status().sync, 0x22u);
+  EXPECT_EQ(TypeParam::stop(module), 1);
+}
+
 // A song cut in its patterns or samples plays (modules_test.cpp); these do not.
 TYPED_TEST(SoundKit, RefusesFilesThatAreNoXmModulesWithAMessage) {
   std::vector<unsigned char> song = writeXm(syncSong(2, {}));

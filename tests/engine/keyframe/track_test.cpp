@@ -272,6 +272,30 @@ TEST(Track, RotationSpinsCountWholeTurnsOfTheStepDifference) {
   }
 }
 
+// Key rotations and control points all about z, so each slerp moves the angle in proportion:
+// the curve between the keys (0 to 1 rad) and the one between the control points (0.6 to 0.2)
+// are blended by 2s(1 - s).
+TEST(Track, RotationsBetweenKeysBlendTowardTheControlPoints) {
+  kfrTrack track(trkRotation);
+  const float first[4] = {0, 0, 0, 1}, second[4] = {1, 0, 0, 1};
+  track.add(new kfrQuaternionKey(first, aboutAxis(0, 0, 0, 1), 0, 0, 0, 0, 0, 0));
+  track.add(new kfrQuaternionKey(second, aboutAxis(1, 0, 0, 1), 10, 0, 0, 0, 0, 0));
+  track.setLength(10);
+  track.prepare();
+  static_cast<kfrQuaternionKey*>(track.items[0])->innerOut = aboutAxis(0.6, 0, 0, 1);
+  static_cast<kfrQuaternionKey*>(track.items[1])->innerIn = aboutAxis(0.2, 0, 0, 1);
+  for (double s : {0.25, 0.5, 0.75}) {
+    double keys = s, controls = 0.6 + s * (0.2 - 0.6);
+    double angle = keys + 2 * s * (1 - s) * (controls - keys);
+    mthQuaternion q;
+    track.evaluateQuaternion(at(10 * s), spf, &q);
+    EXPECT_NEAR(q.w, std::cos(angle / 2), 1e-6) << s;
+    EXPECT_NEAR(q.z, std::sin(angle / 2), 1e-6) << s;
+    EXPECT_NEAR(q.x, 0, 1e-6) << s;
+    EXPECT_NEAR(q.y, 0, 1e-6) << s;
+  }
+}
+
 bool finite(const mthVector& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
