@@ -9,7 +9,7 @@
 namespace {
 
 // Deflate codes at most 258 bytes in 2 bits.
-constexpr long long kMostInflatedPerByte = 1032;
+constexpr long long mostInflatedPerByte = 1032;
 
 enum : unsigned {
   gzipHeaderCrc = 2,
@@ -23,7 +23,7 @@ enum : unsigned {
 // at most what deflate can code in them, and not far below them (encoders store what does not
 // compress, at a few bytes a block). Anything else is counted, so a wrong guess only costs time.
 bool trailerFits(unsigned trailerSize, long long deflated) {
-  return trailerSize <= INT_MAX && trailerSize <= kMostInflatedPerByte * deflated &&
+  return trailerSize <= INT_MAX && trailerSize <= mostInflatedPerByte * deflated &&
          deflated <= 2LL * trailerSize + 64;
 }
 
@@ -146,19 +146,19 @@ bool zbinfile::laterMemberPossible() {
   int from = source->getPosition();
   // The buffer's first bytes carry the end of the previous read, so a header across two reads
   // is seen.
-  constexpr int kCarried = 3;
+  constexpr int carried = 3;
   unsigned char* bytes = inputBuffer;
   int held = 0;
   bool found = false;
   for (int got; !found && (got = source->read(bytes + held, sizeof inputBuffer - held)) > 0;) {
     held += got;
     const unsigned char* end = bytes + held;
-    for (const unsigned char* at = bytes; !found && end - at > kCarried; ++at) {
-      at = static_cast<const unsigned char*>(std::memchr(at, 0x1F, end - at - kCarried));
+    for (const unsigned char* at = bytes; !found && end - at > carried; ++at) {
+      at = static_cast<const unsigned char*>(std::memchr(at, 0x1F, end - at - carried));
       if (at == nullptr) break;
       found = at[1] == 0x8B && at[2] == 8 && (at[3] & gzipReserved) == 0;
     }
-    int keep = held < kCarried ? held : kCarried;
+    int keep = held < carried ? held : carried;
     std::memmove(bytes, end - keep, keep);
     held = keep;
   }

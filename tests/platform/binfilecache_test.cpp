@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int kCache = 65536;
+constexpr int cacheSize = 65536;
 
 struct Cached {
   explicit Cached(int length, int innerFlags = 15) : inner(countingBytes(length), innerFlags) {
-    opened = cache.open(&inner, kCache);
+    opened = cache.open(&inner, cacheSize);
   }
   ~Cached() { cache.close(); }
   MemoryStream inner;
@@ -25,11 +25,11 @@ TEST(CachedStream, SmallReadsFillTheBufferOnce) {
   ASSERT_EQ(c.opened, 1);
   unsigned char bytes[3];
   EXPECT_EQ(c.cache.read(bytes, 3), 3);
-  EXPECT_EQ(c.inner.readLengths, std::vector<int>{kCache});
+  EXPECT_EQ(c.inner.readLengths, std::vector<int>{cacheSize});
   EXPECT_EQ(c.inner.seeks, 0);
-  for (int i = 3; i < kCache; ++i) ASSERT_EQ(c.cache.getByte(), static_cast<unsigned>(i % 251));
+  for (int i = 3; i < cacheSize; ++i) ASSERT_EQ(c.cache.getByte(), static_cast<unsigned>(i % 251));
   EXPECT_EQ(c.inner.reads, 1);
-  EXPECT_EQ(c.cache.getByte(), static_cast<unsigned>(kCache % 251));
+  EXPECT_EQ(c.cache.getByte(), static_cast<unsigned>(cacheSize % 251));
   EXPECT_EQ(c.inner.reads, 2);
   EXPECT_EQ(c.inner.seeks, 0);
 }
@@ -98,12 +98,12 @@ TEST(CachedStream, CloseLeavesTheInnerStreamOpen) {
 
 TEST(CachedStream, WritesPastTheCapacityKeepTheTailDirtyUntilClose) {
   Cached c(0);
-  std::vector<unsigned char> bytes = countingBytes(kCache + 10);
-  EXPECT_EQ(c.cache.write(bytes.data(), kCache + 10), kCache + 10);
-  EXPECT_EQ(c.inner.size, kCache);
+  std::vector<unsigned char> bytes = countingBytes(cacheSize + 10);
+  EXPECT_EQ(c.cache.write(bytes.data(), cacheSize + 10), cacheSize + 10);
+  EXPECT_EQ(c.inner.size, cacheSize);
   EXPECT_EQ(c.cache.held, 10);
   EXPECT_EQ(c.cache.dirty, 1);
-  EXPECT_EQ(c.cache.getSize(), kCache + 10);
+  EXPECT_EQ(c.cache.getSize(), cacheSize + 10);
   c.cache.close();
   EXPECT_EQ(c.inner.bytes, bytes);
 }
@@ -113,10 +113,10 @@ TEST(CachedStream, OpenRefusesClosedAndUnseekableReadWriteStreams) {
   MemoryStream unseekable({1}, binfile::readable | binfile::writable);
   MemoryStream readOnly({1}, binfile::readable);
   binfilecache cache;
-  EXPECT_EQ(cache.open(&closed, kCache), 0);
-  EXPECT_EQ(cache.open(&unseekable, kCache), 0);
+  EXPECT_EQ(cache.open(&closed, cacheSize), 0);
+  EXPECT_EQ(cache.open(&unseekable, cacheSize), 0);
   EXPECT_EQ(cache.flags, 0);
-  EXPECT_EQ(cache.open(&readOnly, kCache), 1);
+  EXPECT_EQ(cache.open(&readOnly, cacheSize), 1);
   EXPECT_EQ(cache.flags, binfile::readable);
   cache.close();
 }
@@ -136,7 +136,7 @@ struct FillingStream : MemoryStream {
 TEST(CachedStream, FlushReportsBytesTheInnerStreamDidNotTake) {
   FillingStream inner({}, 100);
   binfilecache cache;
-  ASSERT_EQ(cache.open(&inner, kCache), 1);
+  ASSERT_EQ(cache.open(&inner, cacheSize), 1);
   std::vector<unsigned char> bytes = countingBytes(300);
   EXPECT_EQ(cache.write(bytes.data(), 300), 300);
   EXPECT_EQ(cache.flush(), 0);
@@ -150,7 +150,7 @@ TEST(CachedStream, FlushReportsBytesTheInnerStreamDidNotTake) {
   cache.close();
 
   FillingStream roomy({}, 1000);
-  ASSERT_EQ(cache.open(&roomy, kCache), 1);
+  ASSERT_EQ(cache.open(&roomy, cacheSize), 1);
   EXPECT_EQ(cache.write(bytes.data(), 300), 300);
   EXPECT_EQ(cache.flush(), 1);
   EXPECT_EQ(roomy.bytes, bytes);
