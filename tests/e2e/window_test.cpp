@@ -84,14 +84,7 @@ void askToClose(Display* display, Window window) {
 
 class WindowRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (server_.display() >= 0) return;
-    // scripts/test installs Xvfb, so there a missing one is a fault, not a reason to skip.
-    const char* needed = std::getenv("VDEMO_NEED_XVFB");
-    ASSERT_FALSE(needed && std::strcmp(needed, "1") == 0)
-        << "no X server could be started, and VDEMO_NEED_XVFB=1 says this run must have one";
-    GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
-  }
+  void SetUp() override { SKIP_WITHOUT_X_SERVER(server_); }
 
   // Runs the program without sound and without the terminal's keys, in `display` (window or
   // headless), the data set linked in and captures in shots/.

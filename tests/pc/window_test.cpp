@@ -35,8 +35,7 @@ std::vector<int> receivedBytes() {
 
 TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   XServer server;
-  if (server.display() < 0)
-    GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
+  SKIP_WITHOUT_X_SERVER(server);
   setenv("DISPLAY", server.displayName().c_str(), 1);
   TempDir directory;
   pc::monitorConfigure({pc::MonitorBackend::window, {}, directory.path().string()});

@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <gtest/gtest.h>
 
 // Starts Xvfb on a display number it picks itself; the number, or -1 when it cannot start.
 class XServer {
@@ -56,3 +60,14 @@ class XServer {
   pid_t pid_ = -1;
   int display_ = -1;
 };
+
+// In a test body: skips the test when `server` has no display, or fails it where the run must
+// have one (scripts/test installs Xvfb and sets VDEMO_NEED_XVFB=1).
+#define SKIP_WITHOUT_X_SERVER(server)                                                         \
+  do {                                                                                        \
+    if ((server).display() >= 0) break;                                                       \
+    const char* needed = std::getenv("VDEMO_NEED_XVFB");                                      \
+    ASSERT_FALSE(needed&& std::strcmp(needed, "1") == 0)                                      \
+        << "no X server could be started, and VDEMO_NEED_XVFB=1 says this run must have one"; \
+    GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";                 \
+  } while (false)

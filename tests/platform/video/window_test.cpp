@@ -20,8 +20,7 @@ constexpr std::uint32_t quadrants[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
 TEST(Window, ShowsTheDisplayedPageScaledUpAndClosesWithTextMode) {
   XServer server;
-  if (server.display() < 0)
-    GTEST_SKIP() << "no X server could be started (Xvfb missing or failing)";
+  SKIP_WITHOUT_X_SERVER(server);
   setenv("DISPLAY", server.displayName().c_str(), 1);
   TempDir directory;
   ASSERT_TRUE(pc::vbeInstallCard(pc::vbeDefaultCard()));
