@@ -37,8 +37,8 @@ struct sigaction previousContinue;
 std::mutex mutex;
 bool exitsCovered = false;
 
-// The functions below are async-signal-safe; whoever calls them keeps SIGTTOU blocked, so that a
-// program moved to the background is not stopped by setting its terminal.
+// The functions below are async-signal-safe. SIGTTOU is ignored from coverExitsLocked on, so that
+// setting the terminal does not stop a program moved to the background.
 void restoreNow() {
   if (state.exchange(OFF, std::memory_order_acquire) == RAW)
     tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
@@ -69,25 +69,8 @@ void resumeNow() {
   if (state.load(std::memory_order_acquire) != RAW) tcsetattr(fd, TCSANOW, &saved);
 }
 
-class TtouBlocked {
- public:
-  TtouBlocked() {
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    pthread_sigmask(SIG_BLOCK, &ttou, &before_);
-  }
-  ~TtouBlocked() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  TtouBlocked(const TtouBlocked&) = delete;
-  TtouBlocked& operator=(const TtouBlocked&) = delete;
-
- private:
-  sigset_t before_;
-};
-
 void restoreAtExit() {
   std::lock_guard<std::mutex> lock(mutex);
-  TtouBlocked blocked;
   restoreNow();
 }
 
@@ -115,7 +98,6 @@ struct sigaction handlerAction(void (*handler)(int, siginfo_t*, void*)) {
   action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTTOU);
   return action;
 }
 
@@ -155,6 +137,16 @@ void onContinue(int signal, siginfo_t* info, void* context) {
 void coverExitsLocked() {
   if (exitsCovered) return;
   exitsCovered = true;
+  // In the background neither setting the terminal nor writing to it (`stty tostop`) may stop
+  // the program: the show goes on there. Someone else's handler stays.
+  struct sigaction previousOutput;
+  if (sigaction(SIGTTOU, nullptr, &previousOutput) == 0 &&
+      !(previousOutput.sa_flags & SA_SIGINFO) && previousOutput.sa_handler == SIG_DFL) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, nullptr);
+  }
   std::atexit(restoreAtExit);
   struct sigaction fatal = handlerAction(onFatalSignal);
   fatal.sa_flags &= ~SA_RESTART;
@@ -193,7 +185,6 @@ bool terminalEnterRaw(int fd) {
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   rawSettings = settings;
-  TtouBlocked blocked;
   // Set before the change, so that a signal arriving in between restores rather than misses.
   state.store(RAW, std::memory_order_release);
   // TCSANOW keeps what was typed ahead.
@@ -204,17 +195,17 @@ bool terminalEnterRaw(int fd) {
   return true;
 }
 
-bool terminalSuspended() { return state.load(std::memory_order_relaxed) == SUSPENDED; }
-
-void terminalResume() {
-  std::lock_guard<std::mutex> lock(mutex);
-  TtouBlocked blocked;
-  resumeNow();
+bool terminalReadable() {
+  if (!inForeground(savedFd.load(std::memory_order_relaxed))) return false;
+  if (state.load(std::memory_order_relaxed) == SUSPENDED) {
+    std::lock_guard<std::mutex> lock(mutex);
+    resumeNow();
+  }
+  return state.load(std::memory_order_relaxed) == RAW;
 }
 
 void terminalRestore() {
   std::lock_guard<std::mutex> lock(mutex);
-  TtouBlocked blocked;
   restoreNow();
 }
 

@@ -13,10 +13,9 @@ namespace pc {
 bool terminalEnterRaw(int fd);
 // Puts back the settings found by terminalEnterRaw; does nothing when they are back already.
 void terminalRestore();
-// Stopped while raw and not yet raw again: the program went on in the background (`bg`), where
-// reading its terminal would stop it. terminalResume takes raw mode back once it is in the
-// foreground again (`fg` of a program that runs sends no signal).
-bool terminalSuspended();
-void terminalResume();
+// True while the terminal is raw and the program in its foreground, where the keyboard may read
+// it. After a stop (Ctrl+Z, then `bg`) it is false until the program is in the foreground again;
+// then it takes raw mode back first (`fg` of a program that runs sends no signal).
+bool terminalReadable();
 
 }  // namespace pc

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,22 +146,27 @@ void send(const std::vector<const Key*>& keys, TerminalKeyListener listener, voi
   for (const Key* key : keys) listener(*key, context);
 }
 
-// How often a program stopped and sent to the background looks whether it is back in front.
+// How often a program in the background of its terminal looks whether it is back in front.
 constexpr int RESUME_POLL_MS = 100;
 
 void run(int wake, bool raw, TerminalKeyListener listener, void* context) {
+  // A read of the terminal from the background stops the whole program with SIGTTIN, also one
+  // that waited before a stop and that the kernel starts again after `bg`. Blocked on this
+  // thread, the signal is never sent: such a read fails with EIO instead.
+  if (raw) {
+    sigset_t input;
+    sigemptyset(&input);
+    sigaddset(&input, SIGTTIN);
+    pthread_sigmask(SIG_BLOCK, &input, nullptr);
+  }
   TerminalDecoder decoder;
   pollfd sources[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
   std::vector<const Key*> keys;
   for (;;) {
-    bool paused = raw && terminalSuspended();
-    if (paused) {
-      terminalResume();
-      paused = terminalSuspended();
-    }
-    // In the background a read of the terminal would stop the program.
-    sources[0].events = paused ? 0 : POLLIN;
-    int timeout = paused              ? RESUME_POLL_MS
+    // In the background the terminal's input is the shell's.
+    bool away = raw && !terminalReadable();
+    sources[0].events = away ? 0 : POLLIN;
+    int timeout = away                ? RESUME_POLL_MS
                   : decoder.waiting() ? static_cast<int>(ESCAPE_LOOK_AHEAD * 1000)
                                       : -1;
     int ready = poll(sources, 2, timeout);
@@ -170,11 +177,13 @@ void run(int wake, bool raw, TerminalKeyListener listener, void* context) {
     if (sources[1].revents) return;
     keys.clear();
     if (ready == 0) {
-      if (!paused) decoder.flush(&keys);
+      if (!away) decoder.flush(&keys);
     } else if (sources[0].revents) {
       unsigned char bytes[64];
       ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      // Sent to the background since the poll, which a stop and `bg` restart as it was.
+      if (got < 0 && errno == EIO && raw && !terminalReadable()) continue;
       if (got <= 0) {
         // The end of the input (or a terminal gone): no more keys, but stay until stopped.
         decoder.flush(&keys);

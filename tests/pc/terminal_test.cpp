@@ -9,12 +9,15 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -89,8 +92,24 @@ bool waitForBytes(int count) {
   return true;
 }
 
+bool escapeSeen() {
+  for (int i = 0; i < childBytes.load(std::memory_order_relaxed) && i < 64; ++i)
+    if (childRecord[i].load(std::memory_order_relaxed) == 0x01) return true;
+  return false;
+}
+
+// A show stand-in: a frame every 10 ms, told on standard output and written to the terminal
+// (where TOSTOP stops a writer in the background), until Escape goes down.
+[[noreturn]] void playUntilEscape() {
+  while (!escapeSeen()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (write(STDOUT_FILENO, ".", 1) != 1 || write(STDIN_FILENO, ".", 1) != 1) std::exit(1);
+  }
+  std::exit(0);
+}
+
 // "record:N" prints the first N bytes and ends normally; "exit" and "abort" end that way at the
-// first byte, with the handler still on; "hold" waits to be killed.
+// first byte, with the handler still on; "hold" waits to be killed; "show" plays until Escape.
 [[noreturn]] void runChild(const char* mode) {
   pc::InterruptVector bios;
   pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios);
@@ -109,6 +128,7 @@ bool waitForBytes(int count) {
   }
   if (std::strcmp(mode, "hold") == 0)
     for (;;) pause();
+  if (std::strcmp(mode, "show") == 0) playUntilEscape();
   waitForBytes(1);
   if (std::strcmp(mode, "abort") == 0) std::abort();
   std::exit(3);  // as a library's fatal error does
@@ -127,20 +147,31 @@ struct Child {
   int output = -1;  // the child's standard output
 };
 
-// `ownGroup`: a process group of its own, which a stop signal stops (in an orphaned group, as the
-// test's own may be, the kernel discards it).
-Child spawnChild(const std::string& mode, int input, bool ownGroup = false) {
+// `own`: a process group of its own, which a stop signal stops (in an orphaned group, as the
+// test's own may be, the kernel discards it). `foreground`: that group also gets the terminal
+// `input` (its controlling terminal) before the child runs, as a shell starts a job.
+enum class Group { tests, own, foreground };
+
+Child spawnChild(const std::string& mode, int input, Group group = Group::tests) {
   int output[2];
   if (pipe(output) != 0) return {};
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  if (ownGroup) {
+  // SIGTTOU as a shell leaves it to its jobs, also from a shell that ignores it itself.
+  sigset_t writing;
+  sigemptyset(&writing);
+  sigaddset(&writing, SIGTTOU);
+  posix_spawnattr_setsigdefault(&attributes, &writing);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (group != Group::tests) {
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    flags |= POSIX_SPAWN_SETPGROUP;
   }
+  posix_spawnattr_setflags(&attributes, flags);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  if (group == Group::foreground) posix_spawn_file_actions_addtcsetpgrp_np(&actions, input);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   std::vector<std::string> variables = {"VDEMO_TERMINAL_CHILD=" + mode, "VDEMO_TERMINAL_KEYS=on",
                                         "VDEMO_CLOCK=real"};
@@ -201,8 +232,8 @@ class Terminal : public ::testing::Test {
     close(slave_);
   }
   // Starts the child on the pseudo-terminal and checks that it has put it in raw mode.
-  Child start(const std::string& mode, bool ownGroup = false) {
-    Child child = spawnChild(mode, slave_, ownGroup);
+  Child start(const std::string& mode, Group group = Group::tests) {
+    Child child = spawnChild(mode, slave_, group);
     EXPECT_GT(child.pid, 0);
     EXPECT_EQ(readLine(child.output), "ready");
     EXPECT_TRUE(raw());
@@ -261,7 +292,7 @@ TEST_F(Terminal, TheSettingsComeBackAfterExitAbortAndAFatalSignal) {
 TEST_F(Terminal, AStoppedProgramGivesTheTerminalBackAndTakesRawModeWhenItGoesOn) {
   // SIGTSTP is Ctrl+Z. SIGSTOP cannot be caught: the shell puts its settings back meanwhile.
   for (int stop : {SIGTSTP, SIGSTOP}) {
-    Child child = start("record:2", true);
+    Child child = start("record:2", Group::own);
     ASSERT_EQ(kill(child.pid, stop), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
@@ -282,6 +313,113 @@ TEST_F(Terminal, AStoppedProgramGivesTheTerminalBackAndTakesRawModeWhenItGoesOn)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(restored()) << stop;
   }
+}
+
+// Frames the child tells within `period`.
+int framesWithin(int output, std::chrono::milliseconds period) {
+  int frames = 0;
+  auto deadline = std::chrono::steady_clock::now() + period;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{output, POLLIN, 0};
+    if (poll(&wait, 1, 10) <= 0) continue;
+    char bytes[256];
+    ssize_t got = read(output, bytes, sizeof bytes);
+    if (got <= 0) break;
+    frames += static_cast<int>(std::count(bytes, bytes + got, '.'));
+  }
+  return frames;
+}
+
+// The child's status once it has ended (or stopped, with WUNTRACED); killed if it has not within
+// 20 seconds.
+int waitForChange(pid_t pid, int options = 0) {
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitpid(pid, &status, options | WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
+std::string said(bool ok, const std::string& yes, const std::string& no) {
+  return (ok ? yes : no) + "\n";
+}
+
+// A shell's job control over the child on the pseudo-terminal, in a session whose controlling
+// terminal it is: Ctrl+Z, `bg` with a line typed to the shell meanwhile, `fg`, Escape. Each step
+// says what it saw.
+std::string jobControl(int master, int slave) {
+  if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) return "no session\n";
+  // Handing the terminal over from the background would stop the shell.
+  signal(SIGTTOU, SIG_IGN);
+  // Stops a writer in the background, unless it takes care not to stop.
+  termios before;
+  tcgetattr(slave, &before);
+  before.c_lflag |= TOSTOP;
+  tcsetattr(slave, TCSANOW, &before);
+  Child child = spawnChild("show", slave, Group::foreground);
+  if (readLine(child.output) != "ready") return "not started\n";
+  // Time for the reader to wait for keys, as it does long before anyone types Ctrl+Z.
+  framesWithin(child.output, std::chrono::milliseconds(100));
+  std::string seen;
+  // The signals go to the main thread, whatever thread the kernel would pick: a reader waiting
+  // for input then goes on waiting after the stop rather than being interrupted by a handler.
+  syscall(SYS_tgkill, child.pid, child.pid, SIGTSTP);
+  int status = waitForChange(child.pid, WUNTRACED);
+  seen += said(WIFSTOPPED(status), "stopped", "not stopped: " + std::to_string(status));
+
+  tcsetpgrp(slave, getpgrp());
+  syscall(SYS_tgkill, child.pid, child.pid, SIGCONT);
+  writeAll(master, "jobs\r");
+  framesWithin(child.output, std::chrono::milliseconds(300));
+  tcflush(slave, TCIFLUSH);  // the shell has read its line
+  int frames = framesWithin(child.output, std::chrono::milliseconds(500));
+  bool stopped = waitpid(child.pid, &status, WUNTRACED | WNOHANG) == child.pid;
+  seen += said(frames > 0 && !stopped, "plays in the background",
+               std::to_string(frames) + " frames in the background" +
+                   (stopped ? ", stopped by signal " + std::to_string(WSTOPSIG(status)) : ""));
+
+  tcsetpgrp(slave, child.pid);
+  kill(child.pid, SIGCONT);
+  termios during;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tcgetattr(slave, &during) == 0 && (during.c_lflag & ICANON) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  seen += said(!(during.c_lflag & ICANON), "raw in the foreground", "not raw in the foreground");
+  writeAll(master, "\x1b");
+  status = waitForChange(child.pid);
+  close(child.output);
+  seen += said(WIFEXITED(status) && WEXITSTATUS(status) == 0, "ended with 0",
+               "ended with status " + std::to_string(status));
+  termios after;
+  seen += said(tcgetattr(slave, &after) == 0 && sameSettings(before, after), "settings back",
+               "settings not back");
+  return seen;
+}
+
+TEST_F(Terminal, InTheBackgroundItPlaysOnWithoutReadingAndInTheForegroundReadsAgain) {
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  // Only a member of the terminal's session may hand the terminal over: the shell is a process
+  // of its own.
+  pid_t shell = fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) {
+    close(report[0]);
+    std::string seen = jobControl(master_, slave_);
+    _exit(write(report[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  std::string seen;
+  char bytes[256];
+  for (ssize_t got; (got = read(report[0], bytes, sizeof bytes)) > 0;) seen.append(bytes, got);
+  close(report[0]);
+  EXPECT_EQ(waitForChange(shell), 0);
+  EXPECT_EQ(seen,
+            "stopped\nplays in the background\nraw in the foreground\nended with 0\nsettings "
+            "back\n");
 }
 
 TEST(TerminalPipe, KeysFromAPipeAreReadToItsEnd) {
