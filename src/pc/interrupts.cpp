@@ -6,14 +6,14 @@
 namespace pc {
 
 int dpmiGetProtectedModeVector(int vector, InterruptVector* handler) {
-  if (vector != KEYBOARD_VECTOR) return dpmiInvalidValue;
+  if (vector != keyboardInterrupt) return dpmiInvalidValue;
   *handler = keyboardVector();
   return 0;
 }
 
 int dpmiSetProtectedModeVector(int vector, InterruptVector handler) {
-  if (vector != KEYBOARD_VECTOR || !handler.offset) return dpmiInvalidValue;
-  if (handler.selector != PROGRAM_CODE_SELECTOR && handler.selector != hostCodeSelector)
+  if (vector != keyboardInterrupt || !handler.offset) return dpmiInvalidValue;
+  if (handler.selector != programCodeSelector && handler.selector != hostCodeSelector)
     return dpmiInvalidSelector;
   keyboardSetVector(handler);
   return 0;

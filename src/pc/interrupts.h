@@ -18,9 +18,9 @@ struct InterruptVector {
   InterruptHandler offset;
 };
 
-constexpr int KEYBOARD_VECTOR = 9;
+constexpr int keyboardInterrupt = 9;
 // What CS holds in the program's flat model, and the DPMI host's own code selector.
-constexpr std::uint16_t PROGRAM_CODE_SELECTOR = 0x0010;
+constexpr std::uint16_t programCodeSelector = 0x0010;
 constexpr std::uint16_t hostCodeSelector = 0x0008;
 
 // 0 on success; dpmiInvalidValue (dpmi.h) for a vector other than 9 or a null address,

@@ -16,22 +16,22 @@ namespace pc {
 namespace {
 
 // Every signal whose default action ends the program.
-constexpr int FATAL_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                                 SIGFPE,  SIGSEGV, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
-                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+constexpr int fatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                SIGFPE,  SIGSEGV, SIGPIPE,   SIGALRM, SIGTERM, SIGUSR1, SIGUSR2,
+                                SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 
 // What the terminal is in. `stopping`: Ctrl+Z arrived while the terminal was raw; it is back in
 // its own settings and the program is about to stop, so nothing may make it raw again yet.
 // `suspended`: the program ran again but not in the foreground, or never saw its stop (SIGSTOP);
 // the terminal stays in its own settings until the program is in the foreground.
-enum State : int { OFF, RAW, STOPPING, SUSPENDED };
+enum State : int { off, raw, stopping, suspended };
 
 // Published by `state` (release and acquire: a signal handler on another thread reads them).
 termios saved;
 termios rawSettings;
 std::atomic<int> savedFd{-1};
-std::atomic<int> state{OFF};
-struct sigaction previousActions[std::size(FATAL_SIGNALS)];
+std::atomic<int> state{off};
+struct sigaction previousActions[std::size(fatalSignals)];
 struct sigaction previousContinue;
 
 std::mutex mutex;
@@ -40,13 +40,13 @@ bool exitsCovered = false;
 // The functions below are async-signal-safe. SIGTTOU is ignored from coverExitsLocked on, so that
 // setting the terminal does not stop a program moved to the background.
 void restoreNow() {
-  if (state.exchange(OFF, std::memory_order_acquire) == RAW)
+  if (state.exchange(off, std::memory_order_acquire) == raw)
     tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
 }
 
 void stopNow() {
-  int expected = RAW;
-  if (state.compare_exchange_strong(expected, STOPPING, std::memory_order_acquire))
+  int expected = raw;
+  if (state.compare_exchange_strong(expected, stopping, std::memory_order_acquire))
     tcsetattr(savedFd.load(std::memory_order_relaxed), TCSANOW, &saved);
 }
 
@@ -58,15 +58,15 @@ bool inForeground(int fd) {
 // Raw again after a stop, once the program has its terminal back. Also when it never noticed the
 // stop (SIGSTOP): the shell may have put its own settings back meanwhile.
 void resumeNow() {
-  int expected = SUSPENDED;
+  int expected = suspended;
   int fd = savedFd.load(std::memory_order_relaxed);
-  if (state.load(std::memory_order_acquire) == OFF || !inForeground(fd)) return;
-  if (state.load(std::memory_order_acquire) != RAW &&
-      !state.compare_exchange_strong(expected, RAW, std::memory_order_acquire))
+  if (state.load(std::memory_order_acquire) == off || !inForeground(fd)) return;
+  if (state.load(std::memory_order_acquire) != raw &&
+      !state.compare_exchange_strong(expected, raw, std::memory_order_acquire))
     return;
   tcsetattr(fd, TCSANOW, &rawSettings);
   // terminalRestore ran in between: its settings win.
-  if (state.load(std::memory_order_acquire) != RAW) tcsetattr(fd, TCSANOW, &saved);
+  if (state.load(std::memory_order_acquire) != raw) tcsetattr(fd, TCSANOW, &saved);
 }
 
 void restoreAtExit() {
@@ -82,8 +82,8 @@ bool isFault(int signal, const siginfo_t* info) {
 
 void onFatalSignal(int signal, siginfo_t* info, void*) {
   restoreNow();
-  for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-    if (FATAL_SIGNALS[i] == signal) sigaction(signal, &previousActions[i], nullptr);
+  for (std::size_t i = 0; i < std::size(fatalSignals); ++i)
+    if (fatalSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
   // A fault comes back by itself when the faulting instruction runs again; anything else is
   // sent anew, and arrives (blocked until this handler returns) at the previous action.
   if (!isFault(signal, info)) raise(signal);
@@ -118,8 +118,8 @@ void onStopSignal(int, siginfo_t*, void*) {
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   pthread_sigmask(SIG_BLOCK, &only, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  int expected = STOPPING;
-  state.compare_exchange_strong(expected, SUSPENDED, std::memory_order_acquire);
+  int expected = stopping;
+  state.compare_exchange_strong(expected, suspended, std::memory_order_acquire);
   resumeNow();
   errno = error;
 }
@@ -150,9 +150,9 @@ void coverExitsLocked() {
   std::atexit(restoreAtExit);
   struct sigaction fatal = handlerAction(onFatalSignal);
   fatal.sa_flags &= ~SA_RESTART;
-  for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i) {
-    if (sigaction(FATAL_SIGNALS[i], nullptr, &previousActions[i]) != 0) continue;
-    if (!ignored(previousActions[i])) sigaction(FATAL_SIGNALS[i], &fatal, nullptr);
+  for (std::size_t i = 0; i < std::size(fatalSignals); ++i) {
+    if (sigaction(fatalSignals[i], nullptr, &previousActions[i]) != 0) continue;
+    if (!ignored(previousActions[i])) sigaction(fatalSignals[i], &fatal, nullptr);
   }
   // Only where Ctrl+Z stops the program: a shell without job control has it ignored.
   struct sigaction previousStop;
@@ -171,7 +171,7 @@ void coverExitsLocked() {
 
 bool terminalEnterRaw(int fd) {
   std::lock_guard<std::mutex> lock(mutex);
-  if (state.load(std::memory_order_relaxed) != OFF)
+  if (state.load(std::memory_order_relaxed) != off)
     return savedFd.load(std::memory_order_relaxed) == fd;
   if (!isatty(fd)) return false;
   // Not the foreground group of our own terminal: its input belongs to someone else.
@@ -186,10 +186,10 @@ bool terminalEnterRaw(int fd) {
   settings.c_cc[VTIME] = 0;
   rawSettings = settings;
   // Set before the change, so that a signal arriving in between restores rather than misses.
-  state.store(RAW, std::memory_order_release);
+  state.store(raw, std::memory_order_release);
   // TCSANOW keeps what was typed ahead.
   if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-    state.store(OFF, std::memory_order_relaxed);
+    state.store(off, std::memory_order_relaxed);
     return false;
   }
   return true;
@@ -197,11 +197,11 @@ bool terminalEnterRaw(int fd) {
 
 bool terminalReadable() {
   if (!inForeground(savedFd.load(std::memory_order_relaxed))) return false;
-  if (state.load(std::memory_order_relaxed) == SUSPENDED) {
+  if (state.load(std::memory_order_relaxed) == suspended) {
     std::lock_guard<std::mutex> lock(mutex);
     resumeNow();
   }
-  return state.load(std::memory_order_relaxed) == RAW;
+  return state.load(std::memory_order_relaxed) == raw;
 }
 
 void terminalRestore() {

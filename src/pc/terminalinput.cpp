@@ -17,7 +17,7 @@ namespace pc {
 
 namespace {
 
-constexpr unsigned char ESC = 0x1B;
+constexpr unsigned char escByte = 0x1B;
 
 const Key* keyOfTilde(int number) {
   switch (number) {
@@ -108,7 +108,7 @@ void TerminalDecoder::feed(unsigned char byte, std::vector<const Key*>* keys) {
     }
     state_ = State::ground;  // a broken sequence: the byte starts afresh
   }
-  if (byte == ESC) {
+  if (byte == escByte) {
     state_ = State::escape;
     return;
   }
@@ -147,7 +147,7 @@ void send(const std::vector<const Key*>& keys, TerminalKeyListener listener, voi
 }
 
 // How often a program in the background of its terminal looks whether it is back in front.
-constexpr int RESUME_POLL_MS = 100;
+constexpr int resumePollMs = 100;
 
 void run(int wake, bool raw, TerminalKeyListener listener, void* context) {
   // A read of the terminal from the background stops the whole program with SIGTTIN, also one
@@ -166,8 +166,8 @@ void run(int wake, bool raw, TerminalKeyListener listener, void* context) {
     // In the background the terminal's input is the shell's.
     bool away = raw && !terminalReadable();
     sources[0].events = away ? 0 : POLLIN;
-    int timeout = away                ? RESUME_POLL_MS
-                  : decoder.waiting() ? static_cast<int>(ESCAPE_LOOK_AHEAD * 1000)
+    int timeout = away                ? resumePollMs
+                  : decoder.waiting() ? static_cast<int>(escapeLookAhead * 1000)
                                       : -1;
     int ready = poll(sources, 2, timeout);
     if (ready < 0) {

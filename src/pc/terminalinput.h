@@ -11,7 +11,7 @@
 
 namespace pc {
 
-constexpr double ESCAPE_LOOK_AHEAD = 0.05;  // seconds
+constexpr double escapeLookAhead = 0.05;  // seconds
 
 class TerminalDecoder {
  public:

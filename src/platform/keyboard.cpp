@@ -36,8 +36,8 @@ void InstallKeyboard() {
   if (installed) return;
   // Cleared before the handler can write to it.
   clearKeyState();
-  pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &savedVector);
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, {pc::PROGRAM_CODE_SELECTOR, KeyboardHandler});
+  pc::dpmiGetProtectedModeVector(pc::keyboardInterrupt, &savedVector);
+  pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt, {pc::programCodeSelector, KeyboardHandler});
   installed = true;
   prefixPending.store(0, std::memory_order_relaxed);
 }
@@ -45,7 +45,7 @@ void InstallKeyboard() {
 void RemoveKeyboard() {
   if (!installed) return;
   // Setting the vector waits for a running handler, so nothing writes the table after this.
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, savedVector);
+  pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt, savedVector);
   installed = false;
   clearKeyState();
 }

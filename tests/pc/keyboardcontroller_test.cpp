@@ -54,18 +54,18 @@ class KeyboardController : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(pc::keyboardConfigure({"", false}, &error));
-    ASSERT_EQ(pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios_), 0);
+    ASSERT_EQ(pc::dpmiGetProtectedModeVector(pc::keyboardInterrupt, &bios_), 0);
     received.store(0, std::memory_order_relaxed);
     endsInterrupt.store(true, std::memory_order_relaxed);
   }
   void TearDown() override {
     pc::outp(0x20, 0x20);
-    pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, bios_);
+    pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt, bios_);
     EXPECT_TRUE(pc::keyboardWaitIdle(10));
   }
   void install() {
-    ASSERT_EQ(pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR,
-                                             {pc::PROGRAM_CODE_SELECTOR, recordingHandler}),
+    ASSERT_EQ(pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt,
+                                             {pc::programCodeSelector, recordingHandler}),
               0);
   }
   pc::InterruptVector bios_{};
@@ -76,15 +76,15 @@ TEST_F(KeyboardController, VectorNineStartsWithTheBiosRoutineAndTakesOnlyCodeSel
   EXPECT_NE(bios_.offset, nullptr);
   pc::InterruptVector other;
   EXPECT_EQ(pc::dpmiGetProtectedModeVector(8, &other), pc::dpmiInvalidValue);
-  EXPECT_EQ(pc::dpmiSetProtectedModeVector(8, {pc::PROGRAM_CODE_SELECTOR, recordingHandler}),
+  EXPECT_EQ(pc::dpmiSetProtectedModeVector(8, {pc::programCodeSelector, recordingHandler}),
             pc::dpmiInvalidValue);
-  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::PROGRAM_CODE_SELECTOR, nullptr}),
+  EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::programCodeSelector, nullptr}),
             pc::dpmiInvalidValue);
   EXPECT_EQ(pc::dpmiSetProtectedModeVector(9, {0x1234, recordingHandler}), pc::dpmiInvalidSelector);
   install();
   pc::InterruptVector now;
   ASSERT_EQ(pc::dpmiGetProtectedModeVector(9, &now), 0);
-  EXPECT_EQ(now.selector, pc::PROGRAM_CODE_SELECTOR);
+  EXPECT_EQ(now.selector, pc::programCodeSelector);
   EXPECT_EQ(now.offset, recordingHandler);
 }
 
@@ -129,7 +129,7 @@ void slowHandler() {
 TEST_F(KeyboardController, ChangingTheVectorWaitsForTheHandlerThatRuns) {
   slowStarted.store(false, std::memory_order_relaxed);
   slowFinished.store(false, std::memory_order_relaxed);
-  ASSERT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::PROGRAM_CODE_SELECTOR, slowHandler}), 0);
+  ASSERT_EQ(pc::dpmiSetProtectedModeVector(9, {pc::programCodeSelector, slowHandler}), 0);
   send({0x1E});
   ASSERT_TRUE(eventually([] { return slowStarted.load(std::memory_order_relaxed); }));
   ASSERT_EQ(pc::dpmiSetProtectedModeVector(9, bios_), 0);

@@ -112,9 +112,9 @@ bool escapeSeen() {
 // first byte, with the handler still on; "hold" waits to be killed; "show" plays until Escape.
 [[noreturn]] void runChild(const char* mode) {
   pc::InterruptVector bios;
-  pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios);
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR,
-                                 {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
+  pc::dpmiGetProtectedModeVector(pc::keyboardInterrupt, &bios);
+  pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt,
+                                 {pc::programCodeSelector, recordingHandler});
   std::printf("ready\n");
   std::fflush(stdout);
   if (std::strncmp(mode, "record:", 7) == 0) {
@@ -123,7 +123,7 @@ bool escapeSeen() {
     for (int i = 0; i < childBytes.load(std::memory_order_relaxed) && i < 64; ++i)
       std::printf("%s%02X", i ? " " : "", childRecord[i].load(std::memory_order_relaxed));
     std::printf("\n");
-    pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, bios);
+    pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt, bios);
     std::exit(complete ? 0 : 1);
   }
   if (std::strcmp(mode, "hold") == 0)

@@ -42,9 +42,9 @@ TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   std::string error;
   ASSERT_TRUE(pc::keyboardConfigure({"", false}, &error)) << error;
   pc::InterruptVector bios;
-  pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios);
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR,
-                                 {pc::PROGRAM_CODE_SELECTOR, recordingHandler});
+  pc::dpmiGetProtectedModeVector(pc::keyboardInterrupt, &bios);
+  pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt,
+                                 {pc::programCodeSelector, recordingHandler});
 
   std::vector<unsigned char> page(320 * 240 * 4, 0);
   pc::monitorGraphicsMode(
@@ -60,7 +60,7 @@ TEST(WindowKeys, ClosingTheWindowHoldsEscapeDown) {
   std::this_thread::sleep_for(std::chrono::duration<double>(pc::windowHold * 5));
   EXPECT_EQ(receivedBytes(), std::vector<int>{0x01});
 
-  pc::dpmiSetProtectedModeVector(pc::KEYBOARD_VECTOR, bios);
+  pc::dpmiSetProtectedModeVector(pc::keyboardInterrupt, bios);
   pc::monitorTextMode();
   EXPECT_FALSE(pc::monitorWindowOpen());
 }

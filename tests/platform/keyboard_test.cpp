@@ -33,7 +33,7 @@ class Keyboard : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(pc::keyboardConfigure({"", false}, &error));
-    ASSERT_EQ(pc::dpmiGetProtectedModeVector(pc::KEYBOARD_VECTOR, &bios_), 0);
+    ASSERT_EQ(pc::dpmiGetProtectedModeVector(pc::keyboardInterrupt, &bios_), 0);
     escapePressed.store(0, std::memory_order_relaxed);
   }
   void TearDown() override {
@@ -101,7 +101,7 @@ TEST_F(Keyboard, InstallingTwiceKeepsTheTableAndRemovingPutsTheVectorBack) {
   pc::InterruptVector installed;
   ASSERT_EQ(pc::dpmiGetProtectedModeVector(9, &installed), 0);
   EXPECT_EQ(installed.offset, KeyboardHandler);
-  EXPECT_EQ(installed.selector, pc::PROGRAM_CODE_SELECTOR);
+  EXPECT_EQ(installed.selector, pc::programCodeSelector);
   press({0x1E, 0x01});
   InstallKeyboard();
   EXPECT_EQ(keyState[0x1E].load(), 1);
