@@ -130,14 +130,14 @@ TEST_F(Bump, HeightsPastAShortPictureAreTheRipplesAlone) {
 double waveAngle(double now) { return now * 2.0 * 3.1415 * 0.0027777777777777775; }
 
 // At 19.6 s: red at (244, 39), green at (41, 172), blue at (244, 99), none near a rounding edge.
-constexpr double kLaterTime = 19.6;
+constexpr double laterTime = 19.6;
 
 TEST_F(Bump, EachLightStandsWhereItsWavesPutIt) {
   spot();
   flatPicture(0);
   std::vector<std::uint32_t> frame(76800);
-  DrawBump(kLaterTime, frame.data());
-  double theta = waveAngle(kLaterTime);
+  DrawBump(laterTime, frame.data());
+  double theta = waveAngle(laterTime);
   auto at = [](double centre, double wave) {
     return static_cast<int>(static_cast<float>(centre + centre * wave));
   };
@@ -166,9 +166,9 @@ TEST_F(Bump, RipplesMoveWithTimeAndGradientsSkipTheEdgeRows) {
   auto* gradients = reinterpret_cast<std::uint32_t*>(bumpBlock + 196608);
   for (int x = 0; x < 320; ++x) gradients[x] = gradients[239 * 320 + x] = 0xDEADBEEF;
   std::vector<std::uint32_t> frame(76800);
-  DrawBump(kLaterTime, frame.data());
+  DrawBump(laterTime, frame.data());
 
-  double theta = waveAngle(kLaterTime);
+  double theta = waveAngle(laterTime);
   int a1 = static_cast<int>(160 + 160 * std::sin(9 * theta));
   int b1 = static_cast<int>(120 + 120 * std::cos(6 * theta));
   int a2 = static_cast<int>(160 + 160 * std::sin(12 * theta));
