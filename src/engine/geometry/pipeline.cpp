@@ -214,9 +214,10 @@ void dvkPipeline::sort(bool mayHoldNan) {
 }
 
 void dvkPipeline::merge(dvkPipeline* from) {
-  if (taken >= 0 && from->count != 0) {
-    if (takeKeys(*from)) {
-      ++takenLists;
+  // Into an empty list the merge only takes the other over: keys are taken once two lists meet,
+  // this one's first.
+  if (taken >= 0 && count != 0 && from->count != 0) {
+    if ((taken < room || takeKeys(*this)) && takeKeys(*from)) {
       from->tail = nullptr;
       from->count = 0;
       from->cursor = nullptr;
@@ -265,17 +266,9 @@ void dvkPipeline::merge(dvkPipeline* from) {
 
 // Of two equal depths the later list's face comes first, and within one list the faces keep their
 // order: the merges one by one are a stable sort of the lists one after another from the last
-// merged to this one. The keys are taken from the room's end down, this list's first, so that
-// their places run in that order. A NaN orders nothing: then only those merges give the order.
-void dvkPipeline::holdMerges() {
-  taken = room;
-  takenLists = 0;
-  if (count == 0) return;
-  if (takeKeys(*this))
-    takenLists = 1;
-  else
-    taken = -1;
-}
+// merged to this one. The keys are taken from the room's end down, so that their places run in
+// that order. A NaN orders nothing: then only those merges give the order.
+void dvkPipeline::holdMerges() { taken = room; }
 
 bool dvkPipeline::takeKeys(const dvkPipeline& list) {
   if (list.count > taken) return false;
@@ -296,8 +289,7 @@ void dvkPipeline::releaseMerges() {
   if (taken >= 0 && held > count) {
     tail = linkInKeyOrder(keys.get() + taken, keys.get() + room, keyFaces.get(), held);
     count = held;
-    // As the merges leave it: cleared once two lists with faces meet.
-    if (takenLists >= 2) cursor = nullptr;
+    cursor = nullptr;  // as the merges one by one leave it once two lists meet
   }
   taken = -1;
 }

@@ -73,8 +73,6 @@ class dvkPipeline {
   std::unique_ptr<uint64_t[]> keys;  // 2 x room: the keys, then the radix passes' spare
   std::unique_ptr<dvkFace*[]> keyFaces;
   int room = 0;
-  // While merges are held, the first key taken (they fill the room from its end), and the lists
-  // with faces among them; taken is -1 otherwise.
+  // While merges are held, the first key taken (they fill the room from its end); -1 otherwise.
   int taken = -1;
-  int takenLists = 0;
 };
