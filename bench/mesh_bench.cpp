@@ -101,6 +101,7 @@ void meshFrame(benchmark::State& state, bool sphere, signed char shading) {
   material.shadingData.strength = 0.7;
   material.shadingData.exponent = 11;
   std::unique_ptr<dvkMesh> mesh = makeMesh(sphere, &material);
+  mesh->pipeline.reserve(static_cast<int>(mesh->faces.count));  // as the scene prepares it
 
   dvkCamera camera("camera", 0, 3, -4, 0, 0, 12, 0, 60);
   camera.setViewport(320, 240, 0.75);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -105,8 +107,8 @@ void dvkPipeline::tapeSort() {
 
 namespace {
 
-// Holds a depth that no comparison orders (NaN): then only the exact steps of the tape sort, or
-// of the merges one by one, give the order.
+// Holds a depth that no comparison orders (NaN): then only the exact steps of the tape sort give
+// the order.
 bool unordered(const dvkPipeline& pipeline) {
   if (pipeline.tail == nullptr) return false;
   const dvkFace* face = pipeline.tail;
@@ -116,43 +118,6 @@ bool unordered(const dvkPipeline& pipeline) {
   } while (face != pipeline.tail);
   return false;
 }
-
-// A sorted null-ended chain.
-struct dvkRun {
-  dvkFace* head;
-  dvkFace* tail;
-};
-
-// a lies before b in the tapes' order, so equal depths go to a.
-dvkRun mergeChains(dvkRun a, dvkRun b) {
-  dvkFace* x = a.head;
-  dvkFace* y = b.head;
-  dvkFace* head;
-  dvkFace** link = &head;
-  for (;;) {
-    if (x->depth >= y->depth) {
-      *link = x;
-      link = &x->next;
-      x = x->next;
-      if (x == nullptr) {
-        *link = y;
-        return {head, b.tail};
-      }
-    } else {
-      *link = y;
-      link = &y->next;
-      y = y->next;
-      if (y == nullptr) {
-        *link = x;
-        return {head, a.tail};
-      }
-    }
-  }
-}
-
-// The most faces sorted through keys on the stack (96 KB of them); a longer list takes the chain
-// merges.
-constexpr int keyedLimit = 4096;
 
 // A number's key: ascending keys are descending depths, and the two zeros, which compare equal,
 // have one key.
@@ -221,69 +186,46 @@ dvkFace* linkInKeyOrder(uint64_t* keys, uint64_t* spare, dvkFace* const* faces, 
 
 }  // namespace
 
+void dvkPipeline::reserve(int faces) {
+  if (faces <= room) return;
+  std::unique_ptr<uint64_t[]> moreKeys(new (std::nothrow) uint64_t[2 * size_t(faces)]);
+  std::unique_ptr<dvkFace*[]> moreFaces(new (std::nothrow) dvkFace*[faces]);
+  if (moreKeys == nullptr || moreFaces == nullptr) return;
+  keys = std::move(moreKeys);
+  keyFaces = std::move(moreFaces);
+  room = faces;
+}
+
 void dvkPipeline::sort(bool mayHoldNan) {
   if (count <= 1) return;
-  if (mayHoldNan && unordered(*this)) {
+  if (count > room || (mayHoldNan && unordered(*this))) {
     tapeSort();
     return;
   }
-  if (count <= keyedLimit) {
-    keyedSort();
-    return;
-  }
-  chainSort();
-}
-
-void dvkPipeline::keyedSort() {
   const int n = count;
-  uint64_t keys[keyedLimit], spare[keyedLimit];
-  dvkFace* faces[keyedLimit];
   dvkFace* face = tail->next;
   for (int k = 0; k < n; ++k) {
     const int place = placeInTapeOrder(k, n);
-    faces[place] = face;
+    keyFaces[place] = face;
     keys[place] = uint64_t{descendingKey(face->depth)} << 32 | static_cast<uint32_t>(place);
     face = face->next;
   }
-  tail = linkInKeyOrder(keys, spare, faces, n);
-}
-
-void dvkPipeline::chainSort() {
-  // The chains of S are merged as they come, adjacent ones only, the one earlier in S first on
-  // equal depths. The list walks S backwards, pair by pair.
-  const bool odd = count % 2 != 0;
-  dvkRun pending[32];
-  uint32_t filled = 0;  // bit k: pending[k] holds 2^(k+1) faces
-  dvkFace* face = tail->next;
-  for (int pair = 0; pair < count / 2; ++pair) {
-    dvkFace* p = face;
-    dvkFace* q = p->next;
-    face = q->next;
-    dvkFace* first = odd ? q : p;  // first in S
-    dvkFace* second = odd ? p : q;
-    dvkRun run = first->depth >= second->depth ? dvkRun{first, second} : dvkRun{second, first};
-    run.head->next = run.tail;
-    run.tail->next = nullptr;
-    int level = 0;
-    for (; filled & (1u << level); ++level) run = mergeChains(run, pending[level]);
-    filled &= ~((1u << level) - 1);
-    filled |= 1u << level;
-    pending[level] = run;
-  }
-  dvkRun sorted{nullptr, nullptr};
-  if (odd) {
-    face->next = nullptr;  // the last face of the list is the first of S
-    sorted = {face, face};
-  }
-  for (int level = 0; filled != 0; ++level, filled >>= 1) {
-    if (!(filled & 1)) continue;
-    sorted = sorted.head != nullptr ? mergeChains(sorted, pending[level]) : pending[level];
-  }
-  sorted.tail->next = sorted.head;
-  tail = sorted.tail;
+  tail = linkInKeyOrder(keys.get(), keys.get() + room, keyFaces.get(), n);
 }
 
 void dvkPipeline::merge(dvkPipeline* from) {
+  // Into an empty list the merge only takes the other over: keys are taken once two lists meet,
+  // this one's first.
+  if (taken >= 0 && count != 0 && from->count != 0) {
+    if ((taken < room || takeKeys(*this)) && takeKeys(*from)) {
+      from->tail = nullptr;
+      from->count = 0;
+      from->cursor = nullptr;
+      return;
+    }
+    // What was taken is merged now, and this list and the rest one by one.
+    releaseMerges();
+  }
   if (count == 0) {
     tail = from->tail;
     count = from->count;
@@ -308,10 +250,10 @@ void dvkPipeline::merge(dvkPipeline* from) {
   dvkFace* head = nullptr;
   dvkFace** link = &head;
   while (a != nullptr && b != nullptr) {
-    dvkFace*& taken = a->depth <= b->depth ? b : a;
-    *link = taken;
-    link = &taken->next;
-    taken = taken->next;
+    dvkFace*& chosen = a->depth <= b->depth ? b : a;
+    *link = chosen;
+    link = &chosen->next;
+    chosen = chosen->next;
   }
   if (a != nullptr) {
     *link = a;  // the old tail stays the tail
@@ -322,68 +264,32 @@ void dvkPipeline::merge(dvkPipeline* from) {
   tail->next = head;
 }
 
-void dvkPipeline::mergeAll(dvkPipeline** from, int count) {
-  int filled = this->count != 0 ? 1 : 0;
-  int total = this->count;
-  for (int i = 0; i < count; ++i) {
-    if (from[i]->count != 0) ++filled;
-    total += from[i]->count;
+// Of two equal depths the later list's face comes first, and within one list the faces keep their
+// order: the merges one by one are a stable sort of the lists one after another from the last
+// merged to this one. The keys are taken from the room's end down, so that their places run in
+// that order. A NaN orders nothing: then only those merges give the order.
+void dvkPipeline::holdMerges() { taken = room; }
+
+bool dvkPipeline::takeKeys(const dvkPipeline& list) {
+  if (list.count > taken) return false;
+  int place = taken - list.count;
+  dvkFace* face = list.tail->next;
+  for (int k = 0; k < list.count; ++k, ++place) {
+    if (std::isnan(face->depth)) return false;
+    keyFaces[place] = face;
+    keys[place] = uint64_t{descendingKey(face->depth)} << 32 | static_cast<uint32_t>(place);
+    face = face->next;
   }
-  if (filled >= 2 && total <= keyedLimit && keyedMerge(from, count, total)) return;
-  bool ordered = !unordered(*this);
-  for (int i = 0; i < count; ++i)
-    if (unordered(*from[i])) ordered = false;
-  if (!ordered) {
-    for (int i = 0; i < count; ++i) merge(from[i]);
-    return;
-  }
-  // Merging any two neighbouring groups, the earlier into the later's place, keeps the order of
-  // the merges one by one. The smallest neighbouring pair goes first, so that a large list is
-  // walked as few times as it can be.
-  while (count > 1) {
-    int pair = 0;
-    for (int i = 1; i + 1 < count; ++i) {
-      if (from[i]->count + from[i + 1]->count < from[pair]->count + from[pair + 1]->count) pair = i;
-    }
-    from[pair]->merge(from[pair + 1]);
-    for (int i = pair + 1; i + 1 < count; ++i) from[i] = from[i + 1];
-    --count;
-  }
-  if (count > 0) merge(from[0]);
-  // One by one, the cursor is cleared as soon as two lists meet.
-  if (filled >= 2) cursor = nullptr;
+  taken -= list.count;
+  return true;
 }
 
-bool dvkPipeline::keyedMerge(dvkPipeline** from, int count, int total) {
-  // Of two equal depths the later pipeline's face comes first, and within one pipeline the
-  // faces keep their order: the merges one by one are a stable sort of the lists one after
-  // another from the last to this one. A NaN orders nothing: then only those merges give it.
-  uint64_t keys[keyedLimit], spare[keyedLimit];
-  dvkFace* faces[keyedLimit];
-  int place = 0;
-  for (int i = count; i >= 0; --i) {
-    const dvkPipeline* list = i > 0 ? from[i - 1] : this;
-    if (list->count == 0) continue;
-    const dvkFace* end = list->tail->next;
-    dvkFace* face = list->tail->next;
-    do {
-      if (std::isnan(face->depth)) return false;
-      faces[place] = face;
-      keys[place] = uint64_t{descendingKey(face->depth)} << 32 | static_cast<uint32_t>(place);
-      ++place;
-      face = face->next;
-    } while (face != end);
+void dvkPipeline::releaseMerges() {
+  const int held = room - taken;
+  if (taken >= 0 && held > count) {
+    tail = linkInKeyOrder(keys.get() + taken, keys.get() + room, keyFaces.get(), held);
+    count = held;
+    cursor = nullptr;  // as the merges one by one leave it once two lists meet
   }
-  tail = linkInKeyOrder(keys, spare, faces, total);
-  this->count = total;
-  // As the merges leave them: a list that held faces is emptied and its cursor cleared, and this
-  // cursor is cleared once two lists meet.
-  for (int i = 0; i < count; ++i) {
-    if (from[i]->count == 0) continue;
-    from[i]->tail = nullptr;
-    from[i]->count = 0;
-    from[i]->cursor = nullptr;
-  }
-  cursor = nullptr;
-  return true;
+  taken = -1;
 }

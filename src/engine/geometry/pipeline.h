@@ -3,6 +3,9 @@
 // their mesh; a face is in one pipeline at a time.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "engine/geometry/geometry.h"
 
 class dvkPipeline {
@@ -37,16 +40,24 @@ class dvkPipeline {
     return face;
   }
 
+  // Room for the keys of `faces` faces, so that sorting and the held merges never allocate in a
+  // frame. It never shrinks, and stays as it was when memory runs out: a list longer than the
+  // room takes the tape sort and the merges one by one, which give the same order.
+  void reserve(int faces);
+
   // Largest depth first. Equal depths keep the order the four-tape merge gives them: two
   // equal faces stay in list order, three come out reversed. A caller that knows no depth is
   // NaN passes false and saves the walk that looks for one.
   void sort(bool mayHoldNan = true);
   // Merges the sorted `from` into this sorted pipeline and empties `from`; of two equal
-  // depths the face of `from` comes first.
+  // depths the face of `from` comes first. While merges are held it only takes the keys of
+  // `from`'s faces.
   void merge(dvkPipeline* from);
-  // The same as merging from[0], from[1], ... one after another, without walking the growing
-  // list once per pipeline. May reorder the array.
-  void mergeAll(dvkPipeline** from, int count);
+  // The merges from holdMerges to releaseMerges are made together at the release, in the order
+  // of the merges one by one, without walking the growing list once per merge. In between only
+  // merge may be called.
+  void holdMerges();
+  void releaseMerges();
 
   dvkFace* tail = nullptr;  // tail->next is the first face
   dvkFace* cursor = nullptr;
@@ -55,11 +66,13 @@ class dvkPipeline {
  private:
   // The four tapes step by step: the order whatever the keys, NaN included.
   void tapeSort();
-  // The tapes' order when every depth is a number: keys sorted on the stack, or, for a list too
-  // long for that, the chains merged in place.
-  void keyedSort();
-  void chainSort();
-  // mergeAll through keys when every depth is a number and the faces fit on the stack; false,
-  // with nothing changed, otherwise. At least two of the lists hold faces.
-  bool keyedMerge(dvkPipeline** from, int count, int total);
+  // The keys of `list`'s faces below those taken so far; false, with none taken, when a depth is
+  // NaN or they do not fit.
+  bool takeKeys(const dvkPipeline& list);
+
+  std::unique_ptr<uint64_t[]> keys;  // 2 x room: the keys, then the radix passes' spare
+  std::unique_ptr<dvkFace*[]> keyFaces;
+  int room = 0;
+  // While merges are held, the first key taken (they fill the room from its end); -1 otherwise.
+  int taken = -1;
 };

@@ -73,6 +73,14 @@ int dvkScene::initRender(int width, int height, uint32_t* buffer) {
   visibleMeshes.reinit(static_cast<int32_t>(meshes.count));
   visibleLights.reinit(static_cast<int32_t>(lights.count));
   visibleObjects.reinit(static_cast<int32_t>(objects.count));
+  // The faces are all built when the scene is loaded, so this room fits every frame.
+  int faces = 0;
+  meshes.rewind();
+  while (dvkMesh* mesh = meshes.next()) {
+    mesh->pipeline.reserve(static_cast<int>(mesh->faces.count));
+    faces += static_cast<int>(mesh->faces.count);
+  }
+  pipeline.reserve(faces);
 
   // One turn of the list: every entry comes off the head, where removing it finds it at once,
   // and a parent's goes back on at the tail. The parents keep their registration order,
@@ -162,23 +170,11 @@ int dvkScene::render(double time) {
   while (dvkMesh* mesh = visibleMeshes.next()) mesh->sortFaces();
   visibleMeshes.rewind();
   while (dvkMesh* mesh = visibleMeshes.next()) mesh->light(&visibleLights);
-  // The meshes' lists in one merge of all, in the order the objects would merge them one by one.
-  dvkPipeline* meshPipelines[64];
-  int meshCount = 0;
+  // Held, so that the scene's list is not walked once for every mesh that merges into it.
+  pipeline.holdMerges();
   visibleObjects.rewind();
-  while (dvkObject* object = visibleObjects.next()) {
-    auto* mesh = object->type == objMesh ? dynamic_cast<dvkMesh*>(object) : nullptr;
-    if (mesh == nullptr) {
-      object->addToPipeline(&pipeline);
-      continue;
-    }
-    if (meshCount == 64) {
-      pipeline.mergeAll(meshPipelines, meshCount);
-      meshCount = 0;
-    }
-    meshPipelines[meshCount++] = &mesh->pipeline;
-  }
-  pipeline.mergeAll(meshPipelines, meshCount);
+  while (dvkObject* object = visibleObjects.next()) object->addToPipeline(&pipeline);
+  pipeline.releaseMerges();
 
   setRenderTarget(viewportWidth, viewportHeight, target);
   // In depth order the faces lie all over memory: while one is drawn, the records that the next

@@ -55,8 +55,8 @@ class dvkScene {
   void setTimeScale(double secondsPerFrame) { timeScale = secondsPerFrame; }
   // A null target keeps the buffer set before; the viewport goes to the camera either way.
   void setTarget(int width, int height, uint32_t* buffer);
-  // Sizes the per-frame pools, keeps only the hierarchy entries that have children,
-  // prepares every track and takes the first camera. 1 when there is no camera.
+  // Sizes the per-frame pools and the pipelines' keys, keeps only the hierarchy entries that have
+  // children, prepares every track and takes the first camera. 1 when there is no camera.
   int initRender(int width, int height, uint32_t* buffer);
   // The frame at `time` seconds. Without a camera or a target buffer nothing is done.
   int render(double time);

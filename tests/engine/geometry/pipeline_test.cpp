@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,6 +47,7 @@ TEST(Pipeline, AppendKeepsArrivalOrderAndEmptyingForgetsEverything) {
   EXPECT_TRUE(walk(pipeline).empty());
 }
 
+// Each case with no room for keys (the tape sort) and with room (the keyed sort).
 TEST(Pipeline, SortPutsTheLargestDepthFirst) {
   struct Case {
     std::vector<float> in, out;
@@ -57,12 +59,15 @@ TEST(Pipeline, SortPutsTheLargestDepthFirst) {
       {{5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}},
       {{1, 2, 3, 4, 5, 6, 7}, {7, 6, 5, 4, 3, 2, 1}},
   };
-  for (const Case& c : cases) {
-    dvkPipeline pipeline;
-    Faces faces(pipeline, c.in);
-    pipeline.sort();
-    EXPECT_EQ(depths(pipeline), c.out);
-    EXPECT_EQ(pipeline.count, static_cast<int>(c.in.size()));
+  for (int room : {0, 8}) {
+    for (const Case& c : cases) {
+      dvkPipeline pipeline;
+      pipeline.reserve(room);
+      Faces faces(pipeline, c.in);
+      pipeline.sort();
+      EXPECT_EQ(depths(pipeline), c.out) << "room " << room;
+      EXPECT_EQ(pipeline.count, static_cast<int>(c.in.size()));
+    }
   }
 }
 
@@ -74,13 +79,16 @@ TEST(Pipeline, EqualDepthsComeOutInTheTapeOrder) {
   // Two equal faces keep their order; three come out reversed (F0 and F2 share tape 0,
   // which holds them back to front).
   const Case cases[] = {{2, {0, 1}}, {3, {2, 1, 0}}};
-  for (const Case& c : cases) {
-    dvkPipeline pipeline;
-    Faces faces(pipeline, std::vector<float>(c.faces, 1.0f));
-    pipeline.sort();
-    std::vector<const dvkFace*> expected;
-    for (int index : c.order) expected.push_back(&faces.records[index]);
-    EXPECT_EQ(walk(pipeline), expected) << c.faces;
+  for (int room : {0, 8}) {
+    for (const Case& c : cases) {
+      dvkPipeline pipeline;
+      pipeline.reserve(room);
+      Faces faces(pipeline, std::vector<float>(c.faces, 1.0f));
+      pipeline.sort();
+      std::vector<const dvkFace*> expected;
+      for (int index : c.order) expected.push_back(&faces.records[index]);
+      EXPECT_EQ(walk(pipeline), expected) << c.faces << " faces, room " << room;
+    }
   }
 }
 
@@ -91,6 +99,7 @@ TEST(Pipeline, RandomInputsSortIntoDepthOrderWithEveryFaceOnce) {
     std::vector<float> in;
     for (int i = 0; i < size; ++i) in.push_back(static_cast<float>(key(random)));
     dvkPipeline pipeline;
+    pipeline.reserve(size);
     Faces faces(pipeline, in);
     pipeline.sort();
     std::vector<const dvkFace*> order = walk(pipeline);
@@ -139,6 +148,7 @@ TEST(Pipeline, SortGivesTheTapeOrderOfTiesAndNans) {
     for (int i = 0; i < size; ++i)
       in.push_back(random() % 9 == 0 ? NAN : static_cast<float>(random() % 5));
     dvkPipeline pipeline;
+    pipeline.reserve(70);
     Faces faces(pipeline, in);
     pipeline.sort();
     std::vector<const dvkFace*> expected;
@@ -161,6 +171,7 @@ TEST(Pipeline, SortOfNumbersGivesTheTapeOrderOfTiesAtEverySize) {
         for (int i = 0; i < 2500; ++i) in.push_back(static_cast<float>(random() % 40));
       }
       dvkPipeline pipeline;
+      pipeline.reserve(static_cast<int>(in.size()));
       Faces faces(pipeline, in);
       pipeline.sort(!caller);  // the caller that vouches for its keys, and the one that does not
       std::vector<const dvkFace*> expected;
@@ -171,18 +182,27 @@ TEST(Pipeline, SortOfNumbersGivesTheTapeOrderOfTiesAtEverySize) {
   }
 }
 
-// Around the longest list sorted through keys on the stack, and well past it.
-TEST(Pipeline, LongListsOfNumbersGiveTheTapeOrder) {
+// Faces around the end of the room for keys, well past it, and with one NaN.
+struct LongCase {
+  int size, room;
+  bool nan;
+};
+const LongCase longCases[] = {{4095, 4096, false},  {4096, 4096, false},   {4097, 4096, false},
+                              {20000, 4096, false}, {20000, 20000, false}, {4096, 4096, true}};
+
+TEST(Pipeline, LongListsGiveTheTapeOrder) {
   std::mt19937 random(99);
-  for (int size : {4095, 4096, 4097, 6001}) {
+  for (const LongCase& c : longCases) {
     std::vector<float> in;
-    for (int i = 0; i < size; ++i) in.push_back(static_cast<float>(random() % 300) - 100);
+    for (int i = 0; i < c.size; ++i) in.push_back(static_cast<float>(random() % 300) - 100);
+    if (c.nan) in[c.size / 3] = NAN;
     dvkPipeline pipeline;
+    pipeline.reserve(c.room);
     Faces faces(pipeline, in);
-    pipeline.sort(false);
+    pipeline.sort(c.nan);
     std::vector<const dvkFace*> expected;
     for (int index : tapeOrder(in)) expected.push_back(&faces.records[index]);
-    ASSERT_EQ(walk(pipeline), expected) << "size " << size;
+    ASSERT_EQ(walk(pipeline), expected) << "size " << c.size << ", room " << c.room;
   }
 }
 
@@ -242,53 +262,83 @@ TEST(Pipeline, MergeIntoAnEmptyListTakesTheOtherOverAndAnEmptyOneChangesNothing)
   EXPECT_EQ(scene.count, 3);
 }
 
-// Merging all at once must give exactly the order of the merges one by one: equal depths across
-// many lists, empty lists among them, a scene list that already holds faces, and NaN depths.
-TEST(Pipeline, MergeAllGivesTheOrderOfTheMergesOneByOne) {
+// The held merges must give exactly the order of the merges one by one, and leave the cursors
+// as those do. contents[0] is the list merged into, the others are merged in turn.
+void expectHeldMergesAsOneByOne(const std::vector<std::vector<float>>& contents, int room,
+                                const std::string& label) {
+  auto build = [&](std::deque<dvkPipeline>& pipelines, std::deque<Faces>& faces) {
+    for (const auto& content : contents) {
+      pipelines.emplace_back();
+      faces.emplace_back(pipelines.back(), content);
+      pipelines.back().sort();
+      pipelines.back().rewind();
+    }
+  };
+  std::deque<dvkPipeline> one, held;
+  std::deque<Faces> oneFaces, heldFaces;
+  build(one, oneFaces);
+  build(held, heldFaces);
+  const int lists = static_cast<int>(contents.size());
+  for (int i = 1; i < lists; ++i) one[0].merge(&one[i]);
+  held[0].reserve(room);
+  held[0].holdMerges();
+  for (int i = 1; i < lists; ++i) held[0].merge(&held[i]);
+  held[0].releaseMerges();
+
+  ASSERT_EQ(held[0].count, one[0].count) << label;
+  // The same faces in the same places: compare list number and position within the list.
+  auto places = [](dvkPipeline& pipeline, std::deque<Faces>& faces) {
+    std::map<const dvkFace*, std::pair<int, int>> place;
+    for (int k = 0; k < static_cast<int>(faces.size()); ++k)
+      for (int i = 0; i < static_cast<int>(faces[k].records.size()); ++i)
+        place[&faces[k].records[i]] = {k, i};
+    std::vector<std::pair<int, int>> out;
+    for (const dvkFace* face : walk(pipeline)) out.push_back(place.at(face));
+    return out;
+  };
+  const bool cursorCleared = one[0].cursor == nullptr;
+  EXPECT_EQ(held[0].cursor == nullptr, cursorCleared) << label;
+  EXPECT_EQ(places(held[0], heldFaces), places(one[0], oneFaces)) << label;
+  for (int i = 1; i < lists; ++i) {
+    EXPECT_EQ(held[i].count, 0) << label;
+    EXPECT_EQ(held[i].tail, nullptr) << label;
+    EXPECT_EQ(held[i].cursor, nullptr) << label;
+  }
+}
+
+// Equal depths across many lists, empty lists among them, a list merged into that already holds
+// faces, NaN depths in any list, and room for all the faces, for some or for none.
+TEST(Pipeline, HeldMergesGiveTheOrderOfTheMergesOneByOne) {
   std::mt19937 random(23);
-  for (int round = 0; round < 200; ++round) {
-    int lists = static_cast<int>(round >= 198 ? 5 + random() % 6 : random() % 12);
-    bool withNan = round % 10 == 9;
+  for (int round = 0; round < 300; ++round) {
+    const int lists = static_cast<int>(random() % 12);
+    const bool withNan = round % 10 == 9;
     std::vector<std::vector<float>> contents(lists + 1);
+    int total = 0;
     for (auto& content : contents) {
-      // The last rounds: more faces than go through keys on the stack, with NaN and without.
-      int size = static_cast<int>(round >= 198 ? 700 + random() % 6 : random() % 6);
+      const int size = static_cast<int>(random() % 6);
       for (int i = 0; i < size; ++i) content.push_back(static_cast<float>(random() % 4));
       if (withNan && !content.empty() && random() % 2) content[random() % content.size()] = NAN;
     }
     if (round % 2) contents[0].clear();  // the scene list is empty at the frame's start
-    auto build = [&](std::deque<dvkPipeline>& pipelines, std::deque<Faces>& faces) {
-      for (const auto& content : contents) {
-        pipelines.emplace_back();
-        faces.emplace_back(pipelines.back(), content);
-        pipelines.back().sort();
-      }
-    };
-    std::deque<dvkPipeline> one, all;
-    std::deque<Faces> oneFaces, allFaces;
-    build(one, oneFaces);
-    build(all, allFaces);
-    for (int i = 1; i <= lists; ++i) one[0].merge(&one[i]);
-    std::vector<dvkPipeline*> from;
-    for (int i = 1; i <= lists; ++i) from.push_back(&all[i]);
-    all[0].mergeAll(from.data(), lists);
+    for (const auto& content : contents) total += static_cast<int>(content.size());
+    const int rooms[] = {total, static_cast<int>(random() % (total + 1)), 0};
+    const int room = rooms[round % 3];
+    expectHeldMergesAsOneByOne(contents, room,
+                               "round " + std::to_string(round) + ", room " + std::to_string(room));
+  }
+}
 
-    EXPECT_EQ(all[0].count, one[0].count);
-    // The same faces in the same places: compare list number and position within the list.
-    auto places = [](dvkPipeline& pipeline, std::deque<Faces>& faces) {
-      std::map<const dvkFace*, std::pair<int, int>> place;
-      for (int k = 0; k < static_cast<int>(faces.size()); ++k)
-        for (int i = 0; i < static_cast<int>(faces[k].records.size()); ++i)
-          place[&faces[k].records[i]] = {k, i};
-      std::vector<std::pair<int, int>> out;
-      for (const dvkFace* face : walk(pipeline)) out.push_back(place.at(face));
-      return out;
-    };
-    EXPECT_EQ(places(all[0], allFaces), places(one[0], oneFaces)) << "round " << round;
-    for (int i = 1; i <= lists; ++i) {
-      EXPECT_EQ(all[i].count, 0);
-      EXPECT_EQ(all[i].tail, nullptr);
-    }
+TEST(Pipeline, HeldMergesOfLongListsGiveTheOrderOfTheMergesOneByOne) {
+  std::mt19937 random(31);
+  for (const LongCase& c : longCases) {
+    // The list merged into and seven more, the last of them taking what is left.
+    std::vector<std::vector<float>> contents(8);
+    for (int i = 0; i < c.size; ++i)
+      contents[std::min(i / (c.size / 8), 7)].push_back(static_cast<float>(random() % 50));
+    if (c.nan) contents[5][3] = NAN;
+    expectHeldMergesAsOneByOne(
+        contents, c.room, "total " + std::to_string(c.size) + ", room " + std::to_string(c.room));
   }
 }
 

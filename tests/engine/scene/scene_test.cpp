@@ -350,6 +350,21 @@ TEST_F(Scene, TheFrameDrawsEveryVisibleFaceFarthestFirst) {
   EXPECT_EQ(listed(scene.visibleLights).size(), 1u);
 }
 
+// Merged one by one, of two equal depths the later mesh's face comes first.
+TEST_F(Scene, MeshesAtOneDepthDrawTheLaterAddedFirst) {
+  addCamera({0, 0, 0}, {0, 0, 1});
+  std::vector<dvkMesh*> meshes;
+  for (const char* name : {"first", "second", "third"}) meshes.push_back(addMesh(10, name));
+  meshes.push_back(addMesh(30, "far"));
+  scene.setTimeScale(0.1);
+  ASSERT_EQ(scene.initRender(320, 240, frame), 0);
+  scene.render(0);
+  ASSERT_EQ(drawn.size(), 4u);
+  const int order[] = {3, 2, 1, 0};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(drawn[i].face, meshes[order[i]]->faces.items[0]) << i;
+  for (dvkMesh* mesh : meshes) EXPECT_EQ(mesh->pipeline.count, 0);
+}
+
 TEST_F(Scene, AHiddenMeshIsInNoVisibleList) {
   addCamera({0, 0, 0}, {0, 0, 1});
   dvkMesh* shown = addMesh(10, "shown");
