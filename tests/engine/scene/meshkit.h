@@ -95,8 +95,7 @@ struct Lights {
 };
 
 // One frame of the mesh stages, in the scene's order; false when the mesh is not in view.
-inline bool runFrame(dvkMesh* mesh, dvkCamera* camera, bsTBAIteratedList<dvkOmniLight>* lights,
-                     dvkPipeline* scenePipeline = nullptr) {
+inline bool runFrame(dvkMesh* mesh, dvkCamera* camera, bsTBAIteratedList<dvkOmniLight>* lights) {
   mesh->resetFrame();
   mesh->animate(0, 1);
   if (!mesh->isVisible(camera)) return false;
@@ -104,7 +103,6 @@ inline bool runFrame(dvkMesh* mesh, dvkCamera* camera, bsTBAIteratedList<dvkOmni
   mesh->cullAndProject(camera);
   mesh->sortFaces();
   mesh->light(lights);
-  if (scenePipeline != nullptr) mesh->addToPipeline(scenePipeline);
   return true;
 }
 
