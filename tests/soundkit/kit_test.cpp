@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -451,6 +455,48 @@ TYPED_TEST(SoundKit, SetupAcceptsWithEnterOrEndOfInputAndCancelsWithEscape) {
   }
 }
 
+int millisecondsTo(std::chrono::steady_clock::time_point until) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              until - std::chrono::steady_clock::now())
+                              .count());
+}
+
+// The child's output on `master` until `text` has come; false when it has not within `until`.
+bool readUntil(int master, const char* text, std::chrono::steady_clock::time_point until,
+               std::string* output) {
+  while (output->find(text) == std::string::npos) {
+    int left = millisecondsTo(until);
+    if (left <= 0) return false;
+    pollfd wait{master, POLLIN, 0};
+    int ready = poll(&wait, 1, left);
+    if (ready < 0 && errno == EINTR) continue;
+    char bytes[256];
+    ssize_t got = ready > 0 ? read(master, bytes, sizeof bytes) : -1;
+    if (got <= 0) return false;
+    output->append(bytes, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// The child's end within `until`; a child that has not ended by then is killed, so that one that
+// misses its signal fails the test instead of hanging it.
+bool endsBy(pid_t child, std::chrono::steady_clock::time_point until, int* status) {
+  int process = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  bool ended = false;
+  while (process >= 0 && !ended) {
+    int left = millisecondsTo(until);
+    if (left <= 0) break;
+    pollfd wait{process, POLLIN, 0};
+    int ready = poll(&wait, 1, left);
+    if (ready < 0 && errno != EINTR) break;
+    ended = ready > 0;
+  }
+  if (process >= 0) close(process);
+  if (!ended) kill(child, SIGKILL);
+  waitpid(child, status, 0);
+  return ended;
+}
+
 // A terminal gets its settings back even when a signal ends the program in the set-up screen.
 TYPED_TEST(SoundKit, SetupPutsTheTerminalBackWhenASignalEndsIt) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -459,22 +505,31 @@ TYPED_TEST(SoundKit, SetupPutsTheTerminalBackWhenASignalEndsIt) {
   ASSERT_EQ(unlockpt(master), 0);
   int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
+  std::fflush(nullptr);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // The screen on the terminal: once it is there, raw mode and the signal handlers are set.
+    dup2(terminal, STDOUT_FILENO);
     TypeParam::config(terminal);
     _exit(0);
   }
-  termios settings{};
-  for (int i = 0; i < 200; ++i) {
-    usleep(10000);
-    tcgetattr(terminal, &settings);
-    if ((settings.c_lflag & ECHO) == 0) break;
+  constexpr auto patience = std::chrono::seconds(30);
+  std::string output;
+  if (!readUntil(master, "Escape cancels", std::chrono::steady_clock::now() + patience, &output)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(terminal);
+    close(master);
+    FAIL() << "no set-up screen within 30 s; it showed: " << output;
   }
+  termios settings{};
+  tcgetattr(terminal, &settings);
   EXPECT_EQ(settings.c_lflag & ECHO, 0u) << "raw while the screen waits";
   kill(child, SIGTERM);
   int status = 0;
-  waitpid(child, &status, 0);
+  EXPECT_TRUE(endsBy(child, std::chrono::steady_clock::now() + patience, &status))
+      << "still running 30 s after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status));
   tcgetattr(terminal, &settings);
   EXPECT_NE(settings.c_lflag & ECHO, 0u);
