@@ -248,7 +248,7 @@ SXmInstrument shortened(SXmInstrument instrument, size_t length) {
 // Three patterns of different lengths, one played twice, a restart position, drums, looped tones
 // with envelopes, key-offs and sync commands.
 bool writeSong(CDataDirectory& out, CBytes& bytes) {
-  enum { iKick = 1, iHat, iBass, iPluck, iLead };
+  enum { kickInstrument = 1, hatInstrument, bassInstrument, pluckInstrument, leadInstrument };
   SXmModule module;
   module.name = "seed";
   module.channels = 4;
@@ -259,16 +259,17 @@ bool writeSong(CDataDirectory& out, CBytes& bytes) {
   for (int rows : {16, 32, 8}) module.patterns.emplace_back(rows, module.channels);
   module.instruments = {shortened(makeKick(), 600), shortened(makeClosedHat(), 300), makeBass(),
                         makePluck(), shortened(makeLead(), 256)};
-  module.instruments[iHat - 1].panning = 160;
+  module.instruments[hatInstrument - 1].panning = 160;
   uint8_t sync = 0x10;
   for (CXmPattern& pattern : module.patterns) {
     for (int row = 0; row < pattern.rows(); ++row) {
-      if (row % 4 == 0) pattern.at(row, 0) = {49, iKick, 0x50, 0, 0};
-      if (row % 4 == 2) pattern.at(row, 1) = {49, iHat, 0x30, 0, 0};
-      if (row % 8 == 0) pattern.at(row, 2) = {static_cast<uint8_t>(34 + row / 2), iBass, 0, 0, 0};
+      if (row % 4 == 0) pattern.at(row, 0) = {49, kickInstrument, 0x50, 0, 0};
+      if (row % 4 == 2) pattern.at(row, 1) = {49, hatInstrument, 0x30, 0, 0};
+      if (row % 8 == 0)
+        pattern.at(row, 2) = {static_cast<uint8_t>(34 + row / 2), bassInstrument, 0, 0, 0};
       if (row % 8 == 6) pattern.at(row, 2).note = xmKeyOff;
       if (row % 4 == 1) {
-        uint8_t instrument = row % 8 == 1 ? iPluck : iLead;
+        uint8_t instrument = row % 8 == 1 ? pluckInstrument : leadInstrument;
         pattern.at(row, 3) = {static_cast<uint8_t>(58 + row % 12), instrument, 0x40, 0, 0};
       }
       if (row % 8 == 3) pattern.at(row, 3) = {0, 0, 0, syncEffect, sync++};

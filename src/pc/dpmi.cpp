@@ -9,7 +9,7 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint32_t paragraph = 16;
+constexpr std::uint32_t paragraphBytes = 16;
 
 struct Descriptor {
   bool used = false;
@@ -34,8 +34,8 @@ Descriptor* descriptorOf(std::uint16_t selector) {
 
 // First fit: the lowest free gap of at least `paragraphs`, or 0.
 std::uint32_t findGap(std::uint32_t paragraphs, std::uint32_t* largest) {
-  std::uint32_t start = dosArenaStart / paragraph;
-  std::uint32_t end = dosArenaEnd / paragraph;
+  std::uint32_t start = dosArenaStart / paragraphBytes;
+  std::uint32_t end = dosArenaEnd / paragraphBytes;
   std::uint32_t found = 0;
   *largest = 0;
   for (auto block = dosBlocks.begin();; ++block) {
@@ -59,8 +59,9 @@ int dpmiAllocateDosMemory(int paragraphs, DosMemoryBlock* block) {
   std::uint16_t selector = 0;
   if (dpmiAllocateSelector(&selector) != 0) return dosErrorInsufficientMemory;
   Descriptor* descriptor = descriptorOf(selector);
-  descriptor->base = reinterpret_cast<std::uintptr_t>(conventionalPointer(segment * paragraph));
-  descriptor->limit = static_cast<std::uint32_t>(paragraphs) * paragraph - 1;
+  descriptor->base =
+      reinterpret_cast<std::uintptr_t>(conventionalPointer(segment * paragraphBytes));
+  descriptor->limit = static_cast<std::uint32_t>(paragraphs) * paragraphBytes - 1;
   descriptor->dosSegment = static_cast<std::uint16_t>(segment);
   dosBlocks[segment] = static_cast<std::uint32_t>(paragraphs);
   block->segment = static_cast<std::uint16_t>(segment);

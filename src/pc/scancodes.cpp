@@ -8,8 +8,8 @@ namespace {
 
 constexpr int usagePrintScreen = 0x46;
 constexpr int usagePause = 0x48;
-constexpr std::uint8_t prefix = 0xE0;
-constexpr std::uint8_t release = 0x80;
+constexpr std::uint8_t extendedPrefix = 0xE0;
+constexpr std::uint8_t releaseBit = 0x80;
 
 constexpr Key keys[] = {
     {"escape", 0x29, 0x01, false, 0x1B},
@@ -140,17 +140,17 @@ bool sameName(std::string_view given, std::string_view name) {
 
 ScanCodes makeCodes(const Key& key) {
   // Print Screen comes with a fake left Shift, which the handler of the show counts as such.
-  if (key.usage == usagePrintScreen) return {prefix, 0x2A, prefix, 0x37};
+  if (key.usage == usagePrintScreen) return {extendedPrefix, 0x2A, extendedPrefix, 0x37};
   if (key.usage == usagePause) return {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5};
-  if (key.extended) return {prefix, key.code};
+  if (key.extended) return {extendedPrefix, key.code};
   return {key.code};
 }
 
 ScanCodes breakCodes(const Key& key) {
-  if (key.usage == usagePrintScreen) return {prefix, 0xB7, prefix, 0xAA};
+  if (key.usage == usagePrintScreen) return {extendedPrefix, 0xB7, extendedPrefix, 0xAA};
   if (key.usage == usagePause) return {};
-  std::uint8_t code = key.code | release;
-  if (key.extended) return {prefix, code};
+  std::uint8_t code = key.code | releaseBit;
+  if (key.extended) return {extendedPrefix, code};
   return {code};
 }
 

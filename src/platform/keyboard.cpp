@@ -13,9 +13,9 @@ namespace {
 constexpr unsigned keyboardData = 0x60;
 constexpr unsigned interruptController = 0x20;
 constexpr unsigned endOfInterrupt = 0x20;
-constexpr unsigned prefix = 0xE0;
-constexpr unsigned release = 0x80;
-constexpr unsigned escape = 1;
+constexpr unsigned extendedPrefix = 0xE0;
+constexpr unsigned releaseBit = 0x80;
+constexpr unsigned escapeCode = 1;
 
 // The handler writes it too: an 0xE0 can arrive between setting the vector and clearing it.
 std::atomic<std::uint8_t> prefixPending;
@@ -53,15 +53,15 @@ void RemoveKeyboard() {
 void KeyboardHandler() {
   unsigned code = pc::inp(keyboardData) & 0xFF;
   if (prefixPending.load(std::memory_order_relaxed)) {
-    set(128 + (code & 0x7F), code < release ? 1 : 0);
+    set(128 + (code & 0x7F), code < releaseBit ? 1 : 0);
     prefixPending.store(0, std::memory_order_relaxed);
   }
   // A prefixed code also sets or clears the entry of the plain code. Every byte from 0x80 up
   // but 0xE0 (0xE1 too) is a release.
-  if (code != prefix) {
-    bool down = code < release;
+  if (code != extendedPrefix) {
+    bool down = code < releaseBit;
     set(code & 0x7F, down ? 1 : 0);
-    if ((code & 0x7F) == escape) escapePressed.store(down ? 1 : 0, std::memory_order_relaxed);
+    if ((code & 0x7F) == escapeCode) escapePressed.store(down ? 1 : 0, std::memory_order_relaxed);
   } else {
     prefixPending.store(1, std::memory_order_relaxed);
   }

@@ -15,6 +15,10 @@ namespace soundkit {
 
 namespace {
 
+// Under the virtual clock a move mixes in calls of at most this many frames, so that a long move
+// needs no buffer of its length.
+constexpr int mostFramesPerMove = 4096;
+
 // The sound libraries under SDL report on stderr every device they try and fail; the kit says
 // what failed in its own message, so theirs are kept off the console meanwhile. Another thread
 // writing to stderr in that moment loses its text.
@@ -167,7 +171,7 @@ void Mixer::advanceTo(double seconds) {
   if (!isOpen || !virtualMode) return;
   auto due = static_cast<std::int64_t>((seconds - virtualStart) * rate);
   while (mixedFrames < due) {
-    int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, 4096));
+    int frames = static_cast<int>(std::min<std::int64_t>(due - mixedFrames, mostFramesPerMove));
     scratch.resize(2 * static_cast<std::size_t>(frames));
     mix(scratch.data(), frames);
     mixedFrames += frames;

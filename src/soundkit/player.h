@@ -56,7 +56,7 @@ class Player {
 
   std::atomic<bool> isPlaying{false};
   std::atomic<SyncCallback> syncCallback{nullptr};
-  // Written under `lock` only (by the mixing thread, and by start): `version` is odd while the
+  // Written under `lock` only (by the thread that mixes, and by start): `version` is odd while the
   // fields change, and a reader that saw it move reads again. The fields' release stores and
   // acquire loads order them against the count without fences.
   PlayPosition written{};

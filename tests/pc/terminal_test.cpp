@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -335,10 +336,12 @@ int framesWithin(int output, std::chrono::milliseconds period) {
 int waitForChange(pid_t pid, int options = 0) {
   int status = 0;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(pid, &status, options | WNOHANG) == 0) {
+  pid_t changed;
+  while ((changed = waitpid(pid, &status, options | WNOHANG)) == 0) {
     if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (changed < 0) ADD_FAILURE() << "waitpid: " << std::strerror(errno);
   return status;
 }
 

@@ -334,18 +334,19 @@ std::size_t inflatableLength(const std::vector<unsigned char>& deflated) {
 TEST(GzipStream, FilesCutAnywhereOpenAndEndWhereTheirDataEnds) {
   std::vector<unsigned char> data = sampleData(40000);
   std::vector<unsigned char> member = gzipMember(data);
-  constexpr std::size_t header = 10;
+  constexpr std::size_t headerSize = 10;
   int lengthsPastIntMax = 0;
   std::size_t step = member.size() / 300;
-  for (std::size_t cut = header; cut < member.size(); cut += cut + 16 < member.size() ? step : 1) {
+  for (std::size_t cut = headerSize; cut < member.size();
+       cut += cut + 16 < member.size() ? step : 1) {
     std::vector<unsigned char> bytes(member.begin(), member.begin() + cut);
     unsigned word = 0;
-    for (int i = 0; i < 4 && cut >= header + 4; ++i)
+    for (int i = 0; i < 4 && cut >= headerSize + 4; ++i)
       word |= unsigned{bytes[cut - 4 + i]} << (8 * i);
     if (word > INT_MAX) ++lengthsPastIntMax;
     // A length that understates the data is believed; any other ends where inflation stops.
-    std::size_t end = inflatableLength({bytes.begin() + header, bytes.end()});
-    if (cut >= header + 4 && word < end) end = word;
+    std::size_t end = inflatableLength({bytes.begin() + headerSize, bytes.end()});
+    if (cut >= headerSize + 4 && word < end) end = word;
 
     zbinfile stream;
     ASSERT_EQ(stream.open(new MemoryStream(bytes)), 1) << cut;

@@ -402,7 +402,7 @@ TYPED_TEST(SoundKit, CraftedModulesLoadOrFailCleanly) {
     std::copy(bytes.begin(), bytes.end(), copy.begin() + static_cast<std::ptrdiff_t>(at));
     return copy;
   };
-  constexpr std::size_t firstPatternHeader = 60 + 276;  // the first pattern header
+  constexpr std::size_t firstPatternHeader = 60 + 276;  // 60 bytes, then a header of 276
   std::vector<unsigned char> garbage = song;
   for (std::size_t i = firstPatternHeader + 9; i < firstPatternHeader + 200; ++i)
     garbage[i] = static_cast<unsigned char>(i * 37);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int invalid = 5, truncated = 6;
+constexpr int invalidModule = 5, truncatedModule = 6;
 
 struct Kit11 {
   static void start() {
@@ -185,25 +185,26 @@ TYPED_TEST(Modules, RefusesWhatIsNoXmOrWhatThePlayerLibraryRefuses) {
     int error;
     const char* what;
   } cases[] = {
-      {{}, invalid, "empty"},
-      {std::vector<unsigned char>(200, 'x'), invalid, "not a module"},
-      {protrackerModule(), invalid, "a ProTracker module"},
-      {cut(16), invalid, "less than the signature"},
-      {cut(17), truncated, "the signature alone"},
-      {cut(59), truncated, "59 bytes"},
-      {cut(60), truncated, "60 bytes: no header size"},
-      {cut(61), truncated, "61 bytes"},
-      {cut(62), truncated, "62 bytes"},
-      {cut(63), truncated, "63 bytes"},
-      {cut(64), truncated, "64 bytes: the header size alone"},
-      {cut(80), truncated, "cut inside the header"},
+      {{}, invalidModule, "empty"},
+      {std::vector<unsigned char>(200, 'x'), invalidModule, "not a module"},
+      {protrackerModule(), invalidModule, "a ProTracker module"},
+      {cut(16), invalidModule, "less than the signature"},
+      {cut(17), truncatedModule, "the signature alone"},
+      {cut(59), truncatedModule, "59 bytes"},
+      {cut(60), truncatedModule, "60 bytes: no header size"},
+      {cut(61), truncatedModule, "61 bytes"},
+      {cut(62), truncatedModule, "62 bytes"},
+      {cut(63), truncatedModule, "63 bytes"},
+      {cut(64), truncatedModule, "64 bytes: the header size alone"},
+      {cut(80), truncatedModule, "cut inside the header"},
       // The library takes a short cut file; one that declares many parts it does not hold, not.
-      {patched(70, {81, 0}, 336), truncated, "81 patterns declared, the header alone"},
-      {patched(70, {81, 0}, 345), truncated, "81 patterns declared, cut in the first"},
-      {patched(60, {0xFF, 0xFF, 0xFF, 0xFF}, 80), invalid, "cut, with a header size of 4 GiB"},
-      {patched(68, {0, 0}, song.size()), invalid, "no channels"},
-      {patched(68, {0, 1}, song.size()), invalid, "256 channels"},
-      {patched(72, {0xFF, 0xFF}, song.size()), invalid, "65535 instruments"},
+      {patched(70, {81, 0}, 336), truncatedModule, "81 patterns declared, the header alone"},
+      {patched(70, {81, 0}, 345), truncatedModule, "81 patterns declared, cut in the first"},
+      {patched(60, {0xFF, 0xFF, 0xFF, 0xFF}, 80), invalidModule,
+       "cut, with a header size of 4 GiB"},
+      {patched(68, {0, 0}, song.size()), invalidModule, "no channels"},
+      {patched(68, {0, 1}, song.size()), invalidModule, "256 channels"},
+      {patched(72, {0xFF, 0xFF}, song.size()), invalidModule, "65535 instruments"},
   };
   for (auto& c : cases) {
     int error = 0;
@@ -229,7 +230,7 @@ TYPED_TEST(Modules, CutAndDamagedSongsLoadOrFailCleanly) {
     int error = 0;
     soundkit::Player* module = TestFixture::load(bytes, &error);
     if (module == nullptr) {
-      ASSERT_TRUE(error == invalid || error == truncated)
+      ASSERT_TRUE(error == invalidModule || error == truncatedModule)
           << what << " " << which << ": error " << error;
       return;
     }

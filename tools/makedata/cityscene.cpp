@@ -13,9 +13,9 @@ namespace {
 
 // 1250 keyframes of 0.052 s: 65 s for a stage of 58 and the fade after it.
 constexpr int keyframes = 1250;
-constexpr int cells = 12;        // per side
-constexpr double cell = 100;     // one street texture: roads along the edges, a lot in the middle
-constexpr double lotStart = 17;  // of the lot, from the cell's edge
+constexpr int cellsPerSide = 12;
+constexpr double cellSize = 100;  // one street texture: roads along the edges, a lot in the middle
+constexpr double lotStart = 17;   // of the lot, from the cell's edge
 constexpr double lotEnd = 83;
 constexpr int district = 3;  // cells per side of one block mesh
 constexpr double facadeTexel = 40;
@@ -24,7 +24,7 @@ constexpr double lampHeight = 27;
 enum Material { mStreet, mFacade, mRoof, mGlass, mBeacon, mCone, mAdvert, mCar };
 
 double cycle(int frame, double turns) { return 2 * std::numbers::pi * turns * frame / keyframes; }
-double cellEdge(int index) { return -cells * cell / 2 + cell * index; }
+double cellEdge(int index) { return -cellsPerSide * cellSize / 2 + cellSize * index; }
 
 struct STower {
   int cellX;
@@ -39,7 +39,7 @@ bool towerCell(int x, int z) {
 }
 
 SVec3 towerBase(const STower& tower) {
-  return {cellEdge(tower.cellX) + cell / 2, 0, cellEdge(tower.cellZ) + cell / 2};
+  return {cellEdge(tower.cellX) + cellSize / 2, 0, cellEdge(tower.cellZ) + cellSize / 2};
 }
 
 std::vector<SMaterial> cityMaterials() {
@@ -99,7 +99,7 @@ std::vector<SMaterial> cityMaterials() {
 // Four quarters of one street texture per cell; the vertices every half cell let the street
 // lamps' light fall in pools. The quarters share one origin, so their edges meet exactly.
 void addGround(SProject& project) {
-  constexpr int half = cells / 2;
+  constexpr int half = cellsPerSide / 2;
   for (int quarter = 0; quarter < 4; ++quarter) {
     int firstX = quarter % 2 * half;
     int firstZ = quarter / 2 * half;
@@ -109,7 +109,8 @@ void addGround(SProject& project) {
     grid.columns = half * 2;
     grid.rows = half * 2;
     grid.position = [&](int column, int row) {
-      return SVec3{cellEdge(firstX) + column * cell / 2, 0, cellEdge(firstZ) + row * cell / 2};
+      return SVec3{cellEdge(firstX) + column * cellSize / 2, 0,
+                   cellEdge(firstZ) + row * cellSize / 2};
     };
     grid.uv = [&](int column, int row) {
       return SUv{static_cast<float>(firstX + column * 0.5), static_cast<float>(firstZ + row * 0.5)};
@@ -126,16 +127,17 @@ void addGround(SProject& project) {
 // One, two or four blocks on every lot but the towers', taller toward the middle of the city.
 void addBlocks(SProject& project) {
   CRandom random(0xc17e);
-  for (int districtZ = 0; districtZ < cells / district; ++districtZ) {
-    for (int districtX = 0; districtX < cells / district; ++districtX) {
-      std::string name = "Blocks" + std::to_string(districtZ * cells / district + districtX + 1);
+  for (int districtZ = 0; districtZ < cellsPerSide / district; ++districtZ) {
+    for (int districtX = 0; districtX < cellsPerSide / district; ++districtX) {
+      std::string name =
+          "Blocks" + std::to_string(districtZ * cellsPerSide / district + districtX + 1);
       CMeshBuilder builder(name);
       for (int z = districtZ * district; z < (districtZ + 1) * district; ++z) {
         for (int x = districtX * district; x < (districtX + 1) * district; ++x) {
           if (towerCell(x, z)) continue;
           double x0 = cellEdge(x);
           double z0 = cellEdge(z);
-          double centre = std::hypot(x0 + cell / 2, z0 + cell / 2);
+          double centre = std::hypot(x0 + cellSize / 2, z0 + cellSize / 2);
           double tall = std::clamp(1.0 - centre / 850, 0.15, 1.0);
           int split = static_cast<int>(random.next() % 3);
           std::vector<std::pair<double, double>> spans = {{lotStart, lotEnd}};

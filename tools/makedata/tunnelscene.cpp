@@ -14,10 +14,10 @@ namespace {
 // to where it started, so the wrap at the segment's end does not show either.
 constexpr int keyframes = 720;
 constexpr double tubeRadius = 14;
-constexpr int rings = 200;
-constexpr int sides = 16;
+constexpr int tubeRings = 200;
+constexpr int tubeSides = 16;
 constexpr int tubeMeshes = 8;
-constexpr int ringsPerMesh = rings / tubeMeshes;
+constexpr int ringsPerMesh = tubeRings / tubeMeshes;
 constexpr int textureTurns = 2;        // around the tube
 constexpr double textureLengths = 40;  // along the whole loop: whole, so the texture meets itself
 constexpr int holoRings = 6;
@@ -110,13 +110,13 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
   constexpr double outer = 14.4;
   constexpr double halfWidth = 0.8;
   auto around = [&](int column, double radius, double along) {
-    double angle = 2 * std::numbers::pi * column / sides;
+    double angle = 2 * std::numbers::pi * column / tubeSides;
     return frame.point + frame.tangent * along +
            (frame.normal * std::cos(angle) + frame.binormal * std::sin(angle)) * radius;
   };
   for (int side : {-1, 1}) {
     CMeshBuilder::SGrid face;
-    face.columns = sides;
+    face.columns = tubeSides;
     face.rows = 1;
     face.closedAround = true;
     face.position = [&](int column, int row) {
@@ -128,7 +128,7 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
     builder.grid(face);
   }
   CMeshBuilder::SGrid band;
-  band.columns = sides;
+  band.columns = tubeSides;
   band.rows = 1;
   band.closedAround = true;
   band.position = [&](int column, int row) {
@@ -142,11 +142,12 @@ void addRib(CMeshBuilder& builder, const SPathFrame& frame) {
 
 void addTunnelTube(SProject& project, const CLoopPath& path) {
   std::vector<SVec3> centres;
-  for (int ring = 0; ring < rings; ++ring) centres.push_back(path.at(path.length() * ring / rings));
+  for (int ring = 0; ring < tubeRings; ++ring)
+    centres.push_back(path.at(path.length() * ring / tubeRings));
   std::vector<SPathFrame> frames = pathFrames(centres, true);
-  std::vector<double> along(rings + 1, 0);
-  for (int ring = 1; ring <= rings; ++ring) {
-    along[ring] = along[ring - 1] + length(centres[ring % rings] - centres[ring - 1]);
+  std::vector<double> along(tubeRings + 1, 0);
+  for (int ring = 1; ring <= tubeRings; ++ring) {
+    along[ring] = along[ring - 1] + length(centres[ring % tubeRings] - centres[ring - 1]);
   }
   for (int part = 0; part < tubeMeshes; ++part) {
     // Every part has the same origin, so the rings two parts share are the same floats in both
@@ -154,14 +155,14 @@ void addTunnelTube(SProject& project, const CLoopPath& path) {
     CMeshBuilder builder("Tube" + std::to_string(part + 1));
     std::vector<SPathFrame> section;
     for (int ring = part * ringsPerMesh; ring <= (part + 1) * ringsPerMesh; ++ring) {
-      section.push_back(frames[ring % rings]);
+      section.push_back(frames[ring % tubeRings]);
     }
     STube tube;
     tube.radius = tubeRadius;
-    tube.sides = sides;
+    tube.sides = tubeSides;
     tube.inward = true;
     tube.uTurns = textureTurns;
-    tube.vPerLength = textureLengths / along[rings];
+    tube.vPerLength = textureLengths / along[tubeRings];
     tube.vStart = along[part * ringsPerMesh] * tube.vPerLength;
     tube.material = mWall;
     addTube(builder, section, tube);
