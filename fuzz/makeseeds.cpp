@@ -82,11 +82,18 @@ bool writeGifs(CDataDirectory& out) {
 // colour, and their textures show unshaded.
 std::vector<SMaterial> everyMaterial() {
   std::vector<SMaterial> materials;
-  for (const char* map : {"Plain", "Map", "Mirror"}) {
+  struct SMapping {
+    const char* name;
+    const char* texture;
+    const char* reflection;
+  };
+  const SMapping mappings[] = {
+      {"Plain", "", ""}, {"Map", "wall.jpg", ""}, {"Mirror", "", "chrome.jpg"}};
+  for (const SMapping& map : mappings) {
     for (Shading shading : {Shading::flat, Shading::gouraud, Shading::phong, Shading::metal}) {
       for (int transparency : {0, 40}) {
         SMaterial material{
-            .name = map + std::to_string(materials.size()),
+            .name = map.name + std::to_string(materials.size()),
             .ambient = shading == Shading::gouraud ? SByteRgb{255, 255, 255} : SByteRgb{30, 30, 40},
             .diffuse = {180, 150, 120},
             .specular = {255, 255, 255},
@@ -94,13 +101,9 @@ std::vector<SMaterial> everyMaterial() {
             .strength = shading == Shading::phong || shading == Shading::metal ? 70 : 0,
             .transparency = transparency,
             .shading = shading,
-            .twoSided = transparency != 0};
-        if (map[0] == 'M') {
-          if (map[1] == 'a')
-            material.textureMap = "wall.jpg";
-          else
-            material.reflectionMap = "chrome.jpg";
-        }
+            .twoSided = transparency != 0,
+            .textureMap = map.texture,
+            .reflectionMap = map.reflection};
         materials.push_back(material);
       }
     }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-template <class Node>
-void bsAppendNode(Node*& tail, uint32_t& count, Node* node) {
+template <class Node, class Count>
+void bsAppendNode(Node*& tail, Count& count, Node* node) {
   if (tail == nullptr) {
     node->next = node;
   } else {

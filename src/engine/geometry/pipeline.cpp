@@ -218,9 +218,7 @@ void dvkPipeline::merge(dvkPipeline* from) {
   // this one's first.
   if (taken >= 0 && count != 0 && from->count != 0) {
     if ((taken < room || takeKeys(*this)) && takeKeys(*from)) {
-      from->tail = nullptr;
-      from->count = 0;
-      from->cursor = nullptr;
+      from->forget();
       return;
     }
     // What was taken is merged now, and this list and the rest one by one.
@@ -229,9 +227,7 @@ void dvkPipeline::merge(dvkPipeline* from) {
   if (count == 0) {
     tail = from->tail;
     count = from->count;
-    from->tail = nullptr;
-    from->count = 0;
-    from->cursor = nullptr;
+    from->forget();
     return;
   }
   if (from->count == 0) return;
@@ -243,9 +239,7 @@ void dvkPipeline::merge(dvkPipeline* from) {
   fromTail->next = nullptr;
   cursor = nullptr;
   count += from->count;
-  from->cursor = nullptr;
-  from->count = 0;
-  from->tail = nullptr;
+  from->forget();
 
   dvkFace* head = nullptr;
   dvkFace** link = &head;

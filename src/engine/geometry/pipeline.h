@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/containers/circular.h"
 #include "engine/geometry/geometry.h"
 
 class dvkPipeline {
@@ -20,25 +21,10 @@ class dvkPipeline {
     count = 0;
   }
   // Appends at the end: faces stay in arrival order.
-  void add(dvkFace* face) {
-    if (tail == nullptr) {
-      face->next = face;
-    } else {
-      face->next = tail->next;
-      tail->next = face;
-    }
-    tail = face;
-    ++count;
-  }
-  void rewind() { cursor = tail != nullptr ? tail->next : nullptr; }
+  void add(dvkFace* face) { bsAppendNode(tail, count, face); }
+  void rewind() { bsRewindCursor(cursor, this); }
   // The faces from the first to the last, then null.
-  dvkFace* next() {
-    dvkFace* face = cursor;
-    if (face == nullptr) return nullptr;
-    cursor = face->next;
-    if (cursor == tail->next) cursor = nullptr;
-    return face;
-  }
+  dvkFace* next() { return bsStepCursor(cursor, this); }
 
   // Room for the keys of `faces` faces, so that sorting and the held merges never allocate in a
   // frame. It never shrinks, and stays as it was when memory runs out: a list longer than the
@@ -64,6 +50,11 @@ class dvkPipeline {
   int count = 0;
 
  private:
+  // Empty, with no cursor: what a merge leaves of the list it takes.
+  void forget() {
+    empty();
+    cursor = nullptr;
+  }
   // The four tapes step by step: the order whatever the keys, NaN included.
   void tapeSort();
   // The keys of `list`'s faces below those taken so far; false, with none taken, when a depth is
