@@ -31,6 +31,7 @@
 #include "pc/interrupts.h"
 #include "pc/keyboardcontroller.h"
 #include "pc/ports.h"
+#include "support/childwait.h"
 
 extern char** environ;
 
@@ -335,13 +336,7 @@ int framesWithin(int output, std::chrono::milliseconds period) {
 // 20 seconds.
 int waitForChange(pid_t pid, int options = 0) {
   int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  pid_t changed;
-  while ((changed = waitpid(pid, &status, options | WNOHANG)) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (changed < 0) ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+  waitForChild(pid, options, std::chrono::seconds(20), &status);
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "support/childwait.h"
 #include "support/tempdir.h"
 
 extern char** environ;
@@ -71,15 +72,7 @@ Outcome runLoader(const std::string& mode, const std::string& path) {
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return outcome;
   int wait = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &wait, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &wait, 0);
-      return outcome;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  if (!waitForChild(child, 0, std::chrono::seconds(20), &wait)) return outcome;
   outcome.exited = WIFEXITED(wait);
   outcome.status = outcome.exited ? WEXITSTATUS(wait) : -1;
   auto bytes = temp.read("stderr");

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include "soundkit/host.h"
 #include "soundkit/kit.h"
 #include "soundkit/kit07.h"
+#include "support/childwait.h"
 #include "support/memorystream.h"
 #include "support/tempdir.h"
 #include "support/xmwriter.h"
@@ -478,25 +478,6 @@ bool readUntil(int master, const char* text, std::chrono::steady_clock::time_poi
   return true;
 }
 
-// The child's end within `until`; a child that has not ended by then is killed, so that one that
-// misses its signal fails the test instead of hanging it.
-bool endsBy(pid_t child, std::chrono::steady_clock::time_point until, int* status) {
-  int process = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  bool ended = false;
-  while (process >= 0 && !ended) {
-    int left = millisecondsTo(until);
-    if (left <= 0) break;
-    pollfd wait{process, POLLIN, 0};
-    int ready = poll(&wait, 1, left);
-    if (ready < 0 && errno != EINTR) break;
-    ended = ready > 0;
-  }
-  if (process >= 0) close(process);
-  if (!ended) kill(child, SIGKILL);
-  waitpid(child, status, 0);
-  return ended;
-}
-
 // A terminal gets its settings back even when a signal ends the program in the set-up screen.
 TYPED_TEST(SoundKit, SetupPutsTheTerminalBackWhenASignalEndsIt) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -528,8 +509,7 @@ TYPED_TEST(SoundKit, SetupPutsTheTerminalBackWhenASignalEndsIt) {
   EXPECT_EQ(settings.c_lflag & ECHO, 0u) << "raw while the screen waits";
   kill(child, SIGTERM);
   int status = 0;
-  EXPECT_TRUE(endsBy(child, std::chrono::steady_clock::now() + patience, &status))
-      << "still running 30 s after SIGTERM";
+  EXPECT_TRUE(waitForChild(child, 0, patience, &status)) << "still running 30 s after SIGTERM";
   EXPECT_TRUE(WIFSIGNALED(status));
   tcgetattr(terminal, &settings);
   EXPECT_NE(settings.c_lflag & ECHO, 0u);
